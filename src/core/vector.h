@@ -1,0 +1,612 @@
+// Vector<T>: the growable array with spare room at the front and bounds-tested access, and
+// Array<String>, an array of strings that is itself a vector element.
+//
+// The element type decides the storage:
+//   plain words  scalars (integers, enums, pointers, handles): the values themselves in a block;
+//   boxed        class types: a block of pointers to individually allocated elements, so that a
+//                reference to an element stays valid while the vector grows;
+//   bytes        bool: a block of exactly Count() bytes, re-allocated at every change of count;
+//   inline       the chains of a hash table (types with kStoredInline): Count() objects in one
+//                block, made all at once by SetCount; positional operations are not supported.
+// Element i lives in slot StartIndex() + i; the slots before the start index are spare room for
+// cheap insertion and deletion at the front. The growth constants are counted in slots (one slot
+// stands for a 4-byte word whatever the host's pointer size), so that layouts are the same on
+// every platform.
+//
+// Index errors end the process: At(i) outside 0..Count()-1 ends in Fatal with
+// "Vector<T>[i]\r\nmax_index = Count()-1"; Get(i) is the unchecked form that returns null.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#include "core/fatal.h"
+#include "core/string.h"
+
+namespace core {
+
+// --- the interface shared by every container --------------------------------------------------
+
+// The virtual operations of the container family. A container that does not support one of them
+// ends in an internal error (FatalAt) when it is called.
+template <typename T>
+class Container {
+ public:
+  virtual ~Container() = default;
+  virtual int Count() const = 0;
+  virtual void Clear() = 0;
+  // Adds a copy at the end.
+  virtual void Append(const T& value) { FATAL_HERE(); }
+  // Inserts a copy before position index (0..Count()).
+  virtual void Insert(int index, const T& value) { FATAL_HERE(); }
+  // Removes the element at index.
+  virtual void Delete(int index) { FATAL_HERE(); }
+  // The element at index, or null when index is out of range.
+  virtual T* Get(int index) { FATAL_HERE(); }
+};
+
+enum class VectorKind { kWords, kBoxed, kBytes, kInline };
+
+namespace vector_internal {
+
+template <typename T, typename = void>
+struct StoredInline : std::false_type {};
+template <typename T>
+struct StoredInline<T, std::enable_if_t<T::kStoredInline>> : std::true_type {};
+
+template <typename T>
+constexpr VectorKind KindOf() {
+  if constexpr (std::is_same_v<T, bool>) {
+    return VectorKind::kBytes;
+  } else if constexpr (std::is_scalar_v<T>) {
+    return VectorKind::kWords;
+  } else if constexpr (StoredInline<T>::value) {
+    return VectorKind::kInline;
+  } else {
+    return VectorKind::kBoxed;
+  }
+}
+
+// Slot capacity of a plain-word vector for n elements: floor(1.5 n), at least 6; when
+// floor(1.5 n) words pass 8,192 bytes, n + 2,048 instead.
+constexpr int WordCapacity(int n) {
+  const int64_t half_again = static_cast<int64_t>(n) + n / 2;
+  if (half_again * 4 > 8192) return n + 2048;
+  return half_again < 6 ? 6 : static_cast<int>(half_again);
+}
+// A plain-word block shrinks when it is 8,192 bytes (2,048 slots) larger than needed.
+constexpr int kWordShrinkSlots = 8192 / 4;
+// Slots of a new boxed block for n elements, and its start index.
+constexpr int BoxedCapacity(int n) { return n + n / 2; }
+constexpr int BoxedStart(int n) { return n / 4; }
+
+// Copies a readable element type name out of a __PRETTY_FUNCTION__ text ("... [with T = X]"),
+// dropping the "core::" qualifiers, into out (size bytes, always zero-terminated).
+void ReadableTypeName(const char* pretty_function, char* out, int size);
+
+template <typename T>
+const char* TypeName() {
+  static char name[128];
+  if (name[0] == '\0') ReadableTypeName(__PRETTY_FUNCTION__, name, sizeof(name));
+  return name;
+}
+
+// Fatal "Vector<%s>[%d]\r\nmax_index = %d".
+[[noreturn]] void IndexFatal(const char* type_name, int index, int max_index);
+
+// Three-way result of a comparator that returns int (three-way) or bool (less-than).
+template <typename Compare, typename T>
+int ThreeWay(Compare& compare, const T& a, const T& b) {
+  if constexpr (std::is_same_v<decltype(compare(a, b)), bool>) {
+    return compare(a, b) ? -1 : (compare(b, a) ? 1 : 0);
+  } else {
+    return static_cast<int>(compare(a, b));
+  }
+}
+
+// The default order of an element type: String by CompareNoCase with ties broken by Compare,
+// everything else by operator<.
+template <typename T>
+int DefaultCompare(const T& a, const T& b) {
+  if constexpr (std::is_same_v<T, String>) {
+    int result = a.CompareNoCase(b);
+    return result != 0 ? result : a.Compare(b);
+  } else {
+    return a < b ? -1 : (b < a ? 1 : 0);
+  }
+}
+
+// The run-time library's quick sort over slots, with the comparator passed through a
+// process-wide pointer (saved and restored, so a comparator may itself sort).
+template <typename Slot, typename T, typename Compare, bool kBoxed, bool kReverse>
+struct SortThunk {
+  static inline Compare* current = nullptr;
+  static const T& Element(const void* slot) {
+    if constexpr (kBoxed) {
+      return **static_cast<T* const*>(slot);
+    } else {
+      return *static_cast<const T*>(slot);
+    }
+  }
+  static int Call(const void* a, const void* b) {
+    int result = ThreeWay(*current, Element(a), Element(b));
+    if constexpr (kReverse) result = result > 0 ? -1 : (result < 0 ? 1 : 0);
+    return result;
+  }
+  static void Run(Slot* slots, int count, Compare& compare) {
+    Compare* saved = current;
+    current = &compare;
+    std::qsort(slots, static_cast<size_t>(count), sizeof(Slot), &Call);
+    current = saved;
+  }
+};
+
+// Index-based iterator over any vector-like type with At-free access through Ref(i).
+template <typename Owner, typename T>
+class Iterator {
+ public:
+  Iterator(Owner* owner, int index) : owner_(owner), index_(index) {}
+  T& operator*() const { return owner_->Ref(index_); }
+  T* operator->() const { return &owner_->Ref(index_); }
+  Iterator& operator++() {
+    ++index_;
+    return *this;
+  }
+  bool operator==(const Iterator& o) const { return index_ == o.index_; }
+  bool operator!=(const Iterator& o) const { return index_ != o.index_; }
+
+ private:
+  Owner* owner_;
+  int index_;
+};
+
+// --- plain words, boxed and bytes -----------------------------------------------------------
+
+template <typename T>
+class SlotStorage : public Container<T> {
+  static constexpr VectorKind kKind = KindOf<T>();
+  static constexpr bool kBoxed = kKind == VectorKind::kBoxed;
+  using Slot = std::conditional_t<kBoxed, T*, T>;
+
+ public:
+  SlotStorage() = default;
+  SlotStorage(const SlotStorage& other) { AppendAll(other); }
+  SlotStorage(SlotStorage&& other) noexcept { SwapWith(other); }
+  SlotStorage& operator=(const SlotStorage& other) {
+    if (this != &other) {
+      SlotStorage copy(other);
+      SwapWith(copy);
+    }
+    return *this;
+  }
+  SlotStorage& operator=(SlotStorage&& other) noexcept {
+    if (this != &other) {
+      Clear();
+      SwapWith(other);
+    }
+    return *this;
+  }
+  ~SlotStorage() override { Clear(); }
+
+  int Count() const final { return count_; }
+  bool IsEmpty() const { return count_ == 0; }
+  // Layout, for callers that care about the spare room: first used slot and slots in the block.
+  int StartIndex() const { return start_; }
+  int Capacity() const { return capacity_; }
+
+  // Bounds-tested access (fatal outside 0..Count()-1).
+  T& At(int index) {
+    Check(index);
+    return Ref(index);
+  }
+  const T& At(int index) const {
+    Check(index);
+    return Ref(index);
+  }
+  T& operator[](int index) { return At(index); }
+  const T& operator[](int index) const { return At(index); }
+  T* Get(int index) final { return InRange(index) ? &Ref(index) : nullptr; }
+  const T* Get(int index) const { return InRange(index) ? &Ref(index) : nullptr; }
+  // The last element (fatal when empty).
+  T& Last() { return At(count_ - 1); }
+  // Index of the first element equal to value, or -1.
+  int IndexOf(const T& value) const {
+    for (int i = 0; i < count_; ++i) {
+      if (Ref(i) == value) return i;
+    }
+    return -1;
+  }
+
+  void Append(const T& value) final {
+    if constexpr (std::is_copy_constructible_v<T>) {
+      InsertSlot(count_, MakeSlot(value));
+    } else {
+      FATAL_HERE();  // a vector of move-only elements takes rvalues only
+    }
+  }
+  void Append(T&& value) { InsertSlot(count_, MakeSlot(std::move(value))); }
+  void Prepend(const T& value) { InsertSlot(0, MakeSlot(value)); }
+  void Prepend(T&& value) { InsertSlot(0, MakeSlot(std::move(value))); }
+  // Inserts before index, 0..Count() (fatal otherwise).
+  void Insert(int index, const T& value) final {
+    CheckInsert(index);
+    if constexpr (std::is_copy_constructible_v<T>) {
+      InsertSlot(index, MakeSlot(value));
+    } else {
+      FATAL_HERE();
+    }
+  }
+  void Insert(int index, T&& value) {
+    CheckInsert(index);
+    InsertSlot(index, MakeSlot(std::move(value)));
+  }
+  void Delete(int index) final {
+    Check(index);
+    RemoveSlots(index, 1);
+  }
+  // Removes the elements first..last (both included); an empty range (last == first - 1)
+  // removes nothing; other ranges outside the vector are fatal.
+  void DeleteRange(int first, int last) {
+    if (last == first - 1 && first >= 0 && first <= count_) return;
+    Check(first);
+    Check(last);
+    if (last < first) FATAL_HERE();
+    RemoveSlots(first, last - first + 1);
+  }
+  // Removes and returns the last element (fatal when empty).
+  T PopLast() {
+    T value = std::move(At(count_ - 1));
+    RemoveSlots(count_ - 1, 1);
+    return value;
+  }
+  // New elements are value-initialised (0, false, null, an empty object); surplus ones are
+  // destroyed. A negative count is fatal.
+  void SetCount(int n) {
+    if (n < 0) FATAL_HERE();
+    if (n > count_) {
+      Prepare(n);
+      for (int i = count_; i < n; ++i) {
+        if constexpr (kBoxed) {
+          slots_[start_ + i] = new T();
+        } else {
+          slots_[start_ + i] = T();
+        }
+      }
+      count_ = n;
+    } else if (n < count_) {
+      RemoveSlots(n, count_ - n);
+    }
+  }
+  // Destroys every element and frees the block.
+  void Clear() final {
+    if constexpr (kBoxed) {
+      for (int i = 0; i < count_; ++i) delete slots_[start_ + i];
+    }
+    Free(slots_);
+    slots_ = nullptr;
+    count_ = start_ = capacity_ = 0;
+  }
+  void Swap(int i, int j) {
+    Check(i);
+    Check(j);
+    std::swap(slots_[start_ + i], slots_[start_ + j]);
+  }
+  // Rotates first..last by one place toward the front: the element at last moves to first.
+  void MoveUp(int first, int last) {
+    CheckRange(first, last);
+    Slot moved = slots_[start_ + last];
+    std::memmove(static_cast<void*>(slots_ + start_ + first + 1), slots_ + start_ + first,
+                 sizeof(Slot) * (last - first));
+    slots_[start_ + first] = moved;
+  }
+  // Rotates first..last by one place toward the back: the element at first moves to last.
+  void MoveDown(int first, int last) {
+    CheckRange(first, last);
+    Slot moved = slots_[start_ + first];
+    std::memmove(static_cast<void*>(slots_ + start_ + first), slots_ + start_ + first + 1,
+                 sizeof(Slot) * (last - first));
+    slots_[start_ + last] = moved;
+  }
+  // Rotates the whole vector so that the element at k becomes the first (k is taken modulo
+  // Count(); negative k rotates the other way). The elements move through the spare room at
+  // one end when it suffices, otherwise into a new block.
+  void Rotate(int k);
+  void Reverse() {
+    for (int i = 0, j = count_ - 1; i < j; ++i, --j) std::swap(slots_[start_ + i], slots_[start_ + j]);
+  }
+  // Sorts with the run-time library's quick sort (not stable). compare(a, b) returns a
+  // three-way int, or a bool "a before b".
+  template <typename Compare>
+  void Sort(Compare compare) {
+    if (count_ > 1) SortThunk<Slot, T, Compare, kBoxed, false>::Run(slots_ + start_, count_, compare);
+  }
+  // Sorts in the element's default order (String: CompareNoCase, ties by Compare; scalars by
+  // value); SortDescending is its exact reverse.
+  void Sort() {
+    auto compare = &DefaultCompare<T>;
+    if (count_ > 1) {
+      SortThunk<Slot, T, decltype(compare), kBoxed, false>::Run(slots_ + start_, count_, compare);
+    }
+  }
+  void SortDescending() {
+    auto compare = &DefaultCompare<T>;
+    if (count_ > 1) {
+      SortThunk<Slot, T, decltype(compare), kBoxed, true>::Run(slots_ + start_, count_, compare);
+    }
+  }
+  // Appends copies of the elements of other (which may be this vector).
+  void AppendAll(const SlotStorage& other) {
+    const int n = other.count_;
+    if (n == 0) return;
+    Prepare(count_ + n);
+    // Behind the last element there is room for n now; other's first n elements stay in place
+    // even when other is this vector.
+    for (int i = 0; i < n; ++i) slots_[start_ + count_ + i] = MakeSlot(other.Ref(i));
+    count_ += n;
+  }
+
+  Iterator<SlotStorage, T> begin() { return {this, 0}; }
+  Iterator<SlotStorage, T> end() { return {this, count_}; }
+  Iterator<const SlotStorage, const T> begin() const { return {this, 0}; }
+  Iterator<const SlotStorage, const T> end() const { return {this, count_}; }
+
+  // Unchecked element access for the iterators.
+  T& Ref(int index) {
+    if constexpr (kBoxed) {
+      return *slots_[start_ + index];
+    } else {
+      return slots_[start_ + index];
+    }
+  }
+  const T& Ref(int index) const { return const_cast<SlotStorage*>(this)->Ref(index); }
+
+ private:
+  bool InRange(int index) const { return index >= 0 && index < count_; }
+  void Check(int index) const {
+    if (!InRange(index)) IndexFatal(TypeName<T>(), index, count_ - 1);
+  }
+  void CheckInsert(int index) const {
+    if (index < 0 || index > count_) IndexFatal(TypeName<T>(), index, count_ - 1);
+  }
+  void CheckRange(int first, int last) const {
+    Check(first);
+    Check(last);
+    if (last < first) FATAL_HERE();
+  }
+
+  template <typename U>
+  static Slot MakeSlot(U&& value) {
+    if constexpr (kBoxed) {
+      return new T(std::forward<U>(value));
+    } else {
+      return static_cast<T>(value);
+    }
+  }
+
+  void SwapWith(SlotStorage& other) noexcept {
+    std::swap(count_, other.count_);
+    std::swap(slots_, other.slots_);
+    std::swap(start_, other.start_);
+    std::swap(capacity_, other.capacity_);
+  }
+
+  // Moves the block's count_ slots into a new block of capacity slots at start.
+  void Relocate(int capacity, int start) {
+    Slot* fresh = static_cast<Slot*>(Allocate(sizeof(Slot) * static_cast<size_t>(capacity)));
+    if (count_ > 0) std::memcpy(static_cast<void*>(fresh + start), slots_ + start_, sizeof(Slot) * count_);
+    Free(slots_);
+    slots_ = fresh;
+    start_ = start;
+    capacity_ = capacity;
+  }
+  void MoveTo(int start) {
+    if (start == start_) return;
+    if (count_ > 0) std::memmove(static_cast<void*>(slots_ + start), slots_ + start_, sizeof(Slot) * count_);
+    start_ = start;
+  }
+
+  // Lays the block out for a coming count of n while the count_ current elements stay in order;
+  // afterwards start_ + n <= capacity_.
+  void Prepare(int n) {
+    if constexpr (kKind == VectorKind::kBytes) {
+      if (n != capacity_) {
+        slots_ = static_cast<Slot*>(Reallocate(slots_, static_cast<size_t>(n)));
+        capacity_ = n;
+      }
+    } else if constexpr (kKind == VectorKind::kWords) {
+      const int wanted = WordCapacity(n);
+      if (n > capacity_) {
+        // Grows in place: the start index stays.
+        slots_ = static_cast<Slot*>(Reallocate(slots_, sizeof(Slot) * static_cast<size_t>(wanted)));
+        capacity_ = wanted;
+      } else if (capacity_ - wanted >= kWordShrinkSlots) {
+        Relocate(wanted, (wanted - n) / 4);
+      }
+      if (start_ + n > capacity_) MoveTo((capacity_ - n) / 4);
+    } else {
+      if (n > capacity_ || (n > 500 && n < capacity_ / 4)) {
+        Relocate(BoxedCapacity(n), BoxedStart(n));
+      } else if (start_ + n > capacity_) {
+        MoveTo((capacity_ - n) / 2);
+      }
+    }
+  }
+
+  // Puts slot before index. At an end with room there nothing moves; otherwise, when the start
+  // index is larger than half the free room, the elements before index move one slot toward
+  // the front, else the elements from index on move one slot back.
+  void InsertSlot(int index, Slot slot) {
+    Prepare(count_ + 1);
+    const int free_room = capacity_ - count_;
+    if (index == count_ && start_ + count_ < capacity_) {
+      // room behind the last element
+    } else if (index == 0 && start_ > 0) {
+      --start_;
+    } else if (start_ * 2 > free_room) {
+      std::memmove(static_cast<void*>(slots_ + start_ - 1), slots_ + start_, sizeof(Slot) * index);
+      --start_;
+    } else {
+      std::memmove(static_cast<void*>(slots_ + start_ + index + 1), slots_ + start_ + index,
+                   sizeof(Slot) * (count_ - index));
+    }
+    slots_[start_ + index] = slot;
+    ++count_;
+  }
+
+  // Destroys and removes n elements from index on. The shorter side closes the gap (at the
+  // front that only advances the start index); a bytes block keeps its data at slot 0.
+  void RemoveSlots(int index, int n) {
+    if constexpr (kBoxed) {
+      for (int i = 0; i < n; ++i) delete slots_[start_ + index + i];
+    }
+    const int behind = count_ - index - n;
+    if (kKind != VectorKind::kBytes && index < behind) {
+      std::memmove(static_cast<void*>(slots_ + start_ + n), slots_ + start_, sizeof(Slot) * index);
+      start_ += n;
+    } else if (behind > 0) {
+      std::memmove(static_cast<void*>(slots_ + start_ + index), slots_ + start_ + index + n,
+                   sizeof(Slot) * behind);
+    }
+    count_ -= n;
+    if (kKind == VectorKind::kBytes || count_ > 0) {
+      Prepare(count_);
+    } else {
+      start_ = 0;
+    }
+  }
+
+  int count_ = 0;
+  Slot* slots_ = nullptr;
+  int start_ = 0;
+  int capacity_ = 0;
+};
+
+template <typename T>
+void SlotStorage<T>::Rotate(int k) {
+  if (count_ < 2) return;
+  k %= count_;
+  if (k < 0) k += count_;
+  if (k == 0) return;
+  if constexpr (kKind == VectorKind::kBytes) {
+    // A bytes block has no spare room: the bytes turn within it.
+    std::rotate(slots_, slots_ + k, slots_ + count_);
+  } else {
+    const int back_room = capacity_ - start_ - count_;
+    const int head = k;             // moved behind the last element through the back room
+    const int tail = count_ - k;    // or moved before the first through the front room
+    const bool head_fits = back_room >= head;
+    const bool tail_fits = start_ >= tail;
+    if (head_fits && (head <= tail || !tail_fits)) {
+      std::memmove(static_cast<void*>(slots_ + start_ + count_), slots_ + start_, sizeof(Slot) * head);
+      start_ += head;
+    } else if (tail_fits) {
+      std::memmove(static_cast<void*>(slots_ + start_ - tail), slots_ + start_ + head, sizeof(Slot) * tail);
+      start_ -= tail;
+    } else {
+      int capacity;
+      int start;
+      if constexpr (kBoxed) {
+        capacity = BoxedCapacity(count_);
+        start = BoxedStart(count_);
+      } else {
+        capacity = WordCapacity(count_);
+        start = (capacity - count_) / 4;
+      }
+      Slot* fresh = static_cast<Slot*>(Allocate(sizeof(Slot) * static_cast<size_t>(capacity)));
+      std::memcpy(static_cast<void*>(fresh + start), slots_ + start_ + head, sizeof(Slot) * tail);
+      std::memcpy(static_cast<void*>(fresh + start + tail), slots_ + start_, sizeof(Slot) * head);
+      Free(slots_);
+      slots_ = fresh;
+      start_ = start;
+      capacity_ = capacity;
+    }
+  }
+}
+
+// --- inline objects (hash table chains) -----------------------------------------------------
+
+template <typename T>
+class InlineStorage : public Container<T> {
+ public:
+  InlineStorage() = default;
+  InlineStorage(const InlineStorage&) = delete;
+  InlineStorage& operator=(const InlineStorage&) = delete;
+  InlineStorage(InlineStorage&& other) noexcept { SwapWith(other); }
+  InlineStorage& operator=(InlineStorage&& other) noexcept {
+    if (this != &other) {
+      Clear();
+      SwapWith(other);
+    }
+    return *this;
+  }
+  ~InlineStorage() override { Clear(); }
+
+  int Count() const final { return count_; }
+  T& At(int index) {
+    if (index < 0 || index >= count_) IndexFatal(TypeName<T>(), index, count_ - 1);
+    return objects_[index];
+  }
+  T& operator[](int index) { return At(index); }
+  T* Get(int index) final { return index >= 0 && index < count_ ? objects_ + index : nullptr; }
+  // Replaces every object by n new value-initialised ones in a block of exactly n objects.
+  // The objects never move while they live (they may be pointed at).
+  void SetCount(int n) {
+    if (n < 0) FATAL_HERE();
+    Clear();
+    if (n == 0) return;
+    objects_ = static_cast<T*>(Allocate(sizeof(T) * static_cast<size_t>(n)));
+    for (int i = 0; i < n; ++i) new (objects_ + i) T();
+    count_ = n;
+  }
+  void Clear() final {
+    for (int i = 0; i < count_; ++i) objects_[i].~T();
+    Free(objects_);
+    objects_ = nullptr;
+    count_ = 0;
+  }
+  void SwapWith(InlineStorage& other) noexcept {
+    std::swap(count_, other.count_);
+    std::swap(objects_, other.objects_);
+  }
+
+ private:
+  int count_ = 0;
+  T* objects_ = nullptr;
+};
+
+// Lets a Vector<String> be the output of String::Split.
+template <typename T, typename Derived>
+class SinkMixin {};
+template <typename Derived>
+class SinkMixin<String, Derived> : public StringSink {
+ public:
+  void Add(const String& field) override { static_cast<Derived*>(this)->Append(field); }
+};
+
+template <typename T>
+using StorageOf =
+    std::conditional_t<KindOf<T>() == VectorKind::kInline, InlineStorage<T>, SlotStorage<T>>;
+
+}  // namespace vector_internal
+
+template <typename T>
+class Vector : public vector_internal::StorageOf<T>,
+               public vector_internal::SinkMixin<T, Vector<T>> {
+ public:
+  static constexpr VectorKind kKind = vector_internal::KindOf<T>();
+  Vector() = default;
+};
+
+// An array of texts that can itself be a vector element (Vector<Array<String>>).
+template <typename T>
+class Array : public Vector<T> {
+ public:
+  Array() = default;
+};
+
+}  // namespace core

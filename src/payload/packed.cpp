@@ -1,0 +1,319 @@
+// The unpacker of the packed-data format, and the scrambling of the settings block.
+//
+// The unpacker is a hot path: the bit stream is read through a 64-bit buffer refilled a word at
+// a time (byte by byte only in the last eight bytes), literal runs and copies move whole words,
+// and the output is one block of exactly U bytes (plus a few bytes of slack for the word-wise
+// stores) that becomes the result String without a further copy.
+#include "payload/packed.h"
+
+#include <climits>
+#include <cstring>
+
+#include "core/fatal.h"
+
+namespace payload {
+namespace {
+
+// Bytes allocated behind the U output bytes so that copies, runs and literals may store whole
+// words.
+constexpr uint32_t kOutputSlack = 16;
+
+// Output that a stream of B bytes is expected to produce at most when reserved at once: up to
+// kPlausibleRatio * B + kPlausibleExtra. Larger claims (highly repetitive data, or a damaged or
+// absurd U) are first checked by a pass that produces nothing, so that a U the stream does not
+// back never reserves memory.
+constexpr uint64_t kPlausibleRatio = 16;
+constexpr uint64_t kPlausibleExtra = 1u << 20;
+
+inline uint64_t Load64(const unsigned char* p) {
+  uint64_t v;
+  memcpy(&v, p, sizeof v);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  v = __builtin_bswap64(v);
+#endif
+  return v;
+}
+
+inline void Store64(unsigned char* p, uint64_t v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  v = __builtin_bswap64(v);
+#endif
+  memcpy(p, &v, sizeof v);
+}
+
+inline uint32_t Load32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// Least-significant-bit-first reader over the stream bytes. Reads past the end yield 0 bits;
+// the callers compare the position with the stream's end to see whether a field was complete.
+class BitReader {
+ public:
+  BitReader(const unsigned char* stream, size_t size)
+      : stream_(stream), size_(size), total_bits_(static_cast<int64_t>(size) * 8) {}
+
+  // Bits consumed so far; above the stream's size once a read went past its end.
+  int64_t Position() const { return static_cast<int64_t>(pos_) * 8 - avail_; }
+  // Bits of the stream not yet consumed; negative after a read past the end.
+  int64_t BitsLeft() const { return total_bits_ - Position(); }
+
+  // Makes at least 56 bits available. Bits of buf_ above avail_ are either 0 or the stream's
+  // true next bits, so or-ing a byte in again is harmless.
+  void Refill() {
+    if (pos_ + 8 <= size_) {
+      buf_ |= Load64(stream_ + pos_) << avail_;
+      pos_ += (63 - avail_) >> 3;
+      avail_ |= 56;
+      return;
+    }
+    while (avail_ < 56) {
+      const uint64_t byte = pos_ < size_ ? stream_[pos_] : 0;
+      buf_ |= byte << avail_;
+      ++pos_;
+      avail_ += 8;
+    }
+  }
+
+  // Takes n <= avail_ bits (n <= 32), the first one as bit 0 of the value.
+  uint32_t Take(int n) {
+    const uint32_t v = static_cast<uint32_t>(buf_ & ((uint64_t{1} << n) - 1));
+    Consume(n);
+    return v;
+  }
+
+  // The adaptive-width number: 1 bits each add step to the width, the first 0 bit ends the
+  // prefix, the width (base plus the additions, at most kGammaMaxWidth) bits of value follow.
+  // Bits past the stream's end read as 0: the caller compares BitsLeft() with 0 once the
+  // operation's fields are read. False only for a prefix that runs past the end.
+  bool Gamma(int base, int step, uint32_t* value) {
+    const uint64_t inverse = ~buf_;
+    if (inverse != 0) {
+      // The usual case: prefix and value lie in the bits at hand.
+      const int ones = __builtin_ctzll(inverse);
+      int width = base + ones * step;
+      width = width < kGammaMaxWidth ? width : kGammaMaxWidth;
+      const int bits = ones + 1 + width;
+      if (bits <= avail_) {
+        *value = static_cast<uint32_t>((buf_ >> (ones + 1)) & ((uint64_t{1} << width) - 1));
+        Consume(bits);
+        return true;
+      }
+    }
+    return GammaSlow(base, step, value);
+  }
+
+  // Gamma for a number that needs more bits than the buffer holds.
+  bool GammaSlow(int base, int step, uint32_t* value) {
+    if (BitsLeft() < 2) return false;
+    int width = base;
+    for (;;) {
+      Refill();
+      const uint64_t zeros = ~buf_ & ((uint64_t{1} << avail_) - 1);
+      if (zeros != 0) {
+        const int ones = __builtin_ctzll(zeros);
+        Consume(ones + 1);
+        width += ones * step;
+        break;
+      }
+      // Every available bit is a 1: the prefix goes on.
+      width += avail_ * step;
+      if (width > kGammaMaxWidth) width = kGammaMaxWidth;
+      Consume(avail_);
+      if (BitsLeft() < 0) return false;
+    }
+    if (width > kGammaMaxWidth) width = kGammaMaxWidth;
+    Refill();
+    *value = Take(width);
+    return true;
+  }
+
+  // Copies n bytes of 8 bits each to dst; the caller has made sure that the stream holds them.
+  // May store up to 8 bytes behind dst + n.
+  void ReadBytes(unsigned char* dst, uint32_t n) {
+    Refill();
+    if (n * 8 <= static_cast<uint32_t>(avail_)) {
+      Store64(dst, buf_);
+      Consume(static_cast<int>(n) * 8);
+      return;
+    }
+    const int64_t start = Position();
+    const size_t q = static_cast<size_t>(start >> 3);
+    const unsigned shift = static_cast<unsigned>(start & 7);
+    const unsigned char* src = stream_ + q;
+    if (shift == 0) {
+      memcpy(dst, src, n);
+    } else {
+      // The last byte's high bits lie in src[n], which the stream holds.
+      uint32_t i = 0;
+      for (; i + 8 <= n && q + i + 9 <= size_; i += 8) {
+        Store64(dst + i, Load64(src + i) >> shift | static_cast<uint64_t>(src[i + 8]) << (64 - shift));
+      }
+      for (; i < n; ++i) {
+        dst[i] = static_cast<unsigned char>(src[i] >> shift | src[i + 1] << (8 - shift));
+      }
+    }
+    Seek(start + static_cast<int64_t>(n) * 8);
+  }
+
+  // Moves to an absolute bit position at or before the stream's end.
+  void Seek(int64_t bit) {
+    pos_ = static_cast<size_t>(bit >> 3);
+    buf_ = 0;
+    avail_ = 0;
+    Refill();
+    Consume(static_cast<int>(bit & 7));
+  }
+
+ private:
+  void Consume(int n) {
+    buf_ >>= n;
+    avail_ -= n;
+  }
+
+  const unsigned char* const stream_;
+  const size_t size_;
+  const int64_t total_bits_;
+  size_t pos_ = 0;   // next byte to load into the buffer (may pass size_: zero bytes)
+  uint64_t buf_ = 0;
+  int avail_ = 0;    // valid bits in buf_, 0..63
+};
+
+// Copies length bytes from distance bytes back; length <= distance, so the ranges never
+// overlap. May store up to 16 bytes behind dst + length.
+inline void CopyBack(unsigned char* dst, uint32_t distance, uint32_t length) {
+  const unsigned char* src = dst - distance;
+  if (length > 64) {
+    memcpy(dst, src, length);
+  } else if (distance >= 16) {
+    // Each piece is loaded before it is stored; the bytes that matter all lie before dst.
+    for (uint32_t i = 0; i < length; i += 16) {
+      unsigned char piece[16];
+      memcpy(piece, src + i, 16);
+      memcpy(dst + i, piece, 16);
+    }
+  } else if (distance >= 8) {
+    for (uint32_t i = 0; i < length; i += 8) Store64(dst + i, Load64(src + i));
+  } else {
+    // 4 <= length <= distance < 8: two 4-byte pieces that may overlap inside dst.
+    uint32_t head, tail;
+    memcpy(&head, src, 4);
+    memcpy(&tail, src + length - 4, 4);
+    memcpy(dst, &head, 4);
+    memcpy(dst + length - 4, &tail, 4);
+  }
+}
+
+// Appends count copies of byte. May store up to 16 bytes behind dst + count.
+inline void Fill(unsigned char* dst, unsigned char byte, uint32_t count) {
+  if (count > 16) {
+    memset(dst, byte, count);
+    return;
+  }
+  const uint64_t pattern = uint64_t{byte} * 0x0101010101010101u;
+  Store64(dst, pattern);
+  Store64(dst + 8, pattern);
+}
+
+// Runs the operations of the stream until they have produced u bytes. With kWrite the bytes go
+// to out (u + kOutputSlack bytes); without, the stream is only checked. True when the stream
+// yields exactly u bytes.
+template <bool kWrite>
+bool Decode(const unsigned char* stream, size_t size, uint32_t u, unsigned char* out) {
+  BitReader reader(stream, size);
+  uint32_t produced = 0;
+  while (produced < u) {
+    reader.Refill();
+    const uint32_t left = u - produced;
+    uint32_t value;
+    if (reader.Take(1) == 0) {
+      // Literal run.
+      if (!reader.Gamma(kLiteralCountBase, kLiteralCountStep, &value)) return false;
+      if (value >= left) return false;
+      const uint32_t n = value + 1;
+      if (static_cast<int64_t>(n) * 8 > reader.BitsLeft()) return false;
+      if (kWrite) {
+        reader.ReadBytes(out + produced, n);
+      } else {
+        reader.Seek(reader.Position() + static_cast<int64_t>(n) * 8);
+      }
+      produced += n;
+    } else if (reader.Take(1) == 0) {
+      // Copy from earlier output.
+      uint32_t distance_value;
+      if (!reader.Gamma(kCopyLengthBase, kCopyLengthStep, &value)) return false;
+      reader.Refill();
+      if (!reader.Gamma(kCopyDistanceBase, kCopyDistanceStep, &distance_value)) return false;
+      if (reader.BitsLeft() < 0) return false;
+      const uint64_t length = uint64_t{value} + kMinCopyLength;
+      const uint64_t distance = uint64_t{distance_value} + kMinCopyDistance;
+      if (distance > produced || length > distance || length > left) return false;
+      if (kWrite) {
+        CopyBack(out + produced, static_cast<uint32_t>(distance), static_cast<uint32_t>(length));
+      }
+      produced += static_cast<uint32_t>(length);
+    } else {
+      // Run of one byte.
+      const unsigned char byte = static_cast<unsigned char>(reader.Take(8));
+      if (!reader.Gamma(kRunCountBase, kRunCountStep, &value)) return false;
+      if (reader.BitsLeft() < 0) return false;
+      const uint64_t count = uint64_t{value} + kMinRunCount;
+      if (count > left) return false;
+      if (kWrite) Fill(out + produced, byte, static_cast<uint32_t>(count));
+      produced += static_cast<uint32_t>(count);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Unpack(const char* data, int length, core::String* out) {
+  if (data == nullptr || length < kPackedHeadSize) return false;
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
+  if (Load32(bytes) != kPackedMagic) return false;
+  const int32_t u = static_cast<int32_t>(Load32(bytes + 4));
+  if (u < 0) return false;
+  if (u == 0) {
+    out->Clear();
+    return true;
+  }
+  // A String holds at most INT_MAX - 2 bytes (its two zero bytes follow the content).
+  if (u > INT_MAX - 2) return false;
+  const unsigned char* stream = bytes + kPackedHeadSize;
+  const size_t size = static_cast<size_t>(length) - kPackedHeadSize;
+  const uint32_t want = static_cast<uint32_t>(u);
+  if (want > kPlausibleRatio * uint64_t{size} + kPlausibleExtra &&
+      !Decode<false>(stream, size, want, nullptr)) {
+    return false;
+  }
+  unsigned char* block =
+      static_cast<unsigned char*>(core::Allocate(static_cast<size_t>(want) + kOutputSlack));
+  if (!Decode<true>(stream, size, want, block)) {
+    core::Free(block);
+    return false;
+  }
+  // The input may lie in *out: it is freed only now, when it is no longer read.
+  out->Adopt(reinterpret_cast<char*>(block), u);
+  return true;
+}
+
+bool Unpack(core::String* block) { return Unpack(block->Data(), block->Length(), block); }
+
+void Unscramble(char* bytes, int length, uint32_t key) {
+  if (bytes == nullptr || length <= 0) return;
+  // XOR with the little-endian word, group by group, is XOR of byte i with key byte i mod 4; the
+  // 1 to 3 bytes behind the last whole group start again at the key's lowest byte, which is the
+  // same rule since the groups end at a multiple of 4.
+  const unsigned char key_bytes[4] = {
+      static_cast<unsigned char>(key), static_cast<unsigned char>(key >> 8),
+      static_cast<unsigned char>(key >> 16), static_cast<unsigned char>(key >> 24)};
+  unsigned char* p = reinterpret_cast<unsigned char*>(bytes);
+  for (int i = 0; i < length; ++i) p[i] ^= key_bytes[i & 3];
+}
+
+void Unscramble(core::String* bytes, uint32_t key) {
+  Unscramble(bytes->Data(), bytes->Length(), key);
+}
+
+}  // namespace payload

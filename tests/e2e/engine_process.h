@@ -1,0 +1,51 @@
+// Starting the engine under test from an e2e scenario.
+#pragma once
+
+#include <string>
+
+#include "ui_driver.h"
+
+namespace install {
+
+// The engine's path as Wine sees it: the build's host path on drive Z:.
+inline std::string EnginePath() {
+  std::string path = VANTORELL_ENGINE_EXE;
+  if (!path.empty() && path[0] == '/') path = "Z:" + path;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+// One run of the engine. A run that is still going when the object is destroyed (a failed
+// scenario) is terminated, so that no engine outlives its test.
+class EngineRun {
+ public:
+  EngineRun() = default;
+  ~EngineRun() {
+    if (process_.handle != nullptr && WaitForSingleObject(process_.handle, 0) == WAIT_TIMEOUT) {
+      TerminateProcess(process_.handle, 99);
+    }
+    ui_driver::CloseProcess(&process_);
+  }
+  EngineRun(const EngineRun&) = delete;
+  EngineRun& operator=(const EngineRun&) = delete;
+
+  // Starts the engine with the command-line tail (the text after the program's name).
+  bool Start(const std::string& tail) {
+    std::string line = "\"" + EnginePath() + "\"";
+    if (!tail.empty()) line += " " + tail;
+    return ui_driver::StartProcess(line, &process_);
+  }
+  // Waits for the end of the run; true with its exit code when it ended within timeout_ms.
+  bool WaitForExit(int timeout_ms, DWORD* exit_code) {
+    return ui_driver::WaitForExit(process_.handle, timeout_ms, exit_code);
+  }
+  DWORD id() const { return process_.id; }
+  HANDLE handle() const { return process_.handle; }
+
+ private:
+  ui_driver::Process process_;
+};
+
+}  // namespace install
