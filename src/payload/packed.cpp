@@ -131,7 +131,7 @@ class BitReader {
   // Copies n bytes of 8 bits each to dst; the caller has made sure that the stream holds them.
   // May store up to 8 bytes behind dst + n.
   void ReadBytes(unsigned char* dst, uint32_t n) {
-    Refill();
+    if (n * 8 > static_cast<uint32_t>(avail_)) Refill();
     if (n * 8 <= static_cast<uint32_t>(avail_)) {
       Store64(dst, buf_);
       Consume(static_cast<int>(n) * 8);

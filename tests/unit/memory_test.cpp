@@ -146,6 +146,14 @@ TEST(MemoryDeathTest, ReportHasEightyWordsAndAdvice) {
       ::testing::ExitedWithCode(1), "Advice: Close other programs\\..*\ndump words=80 shape=ok oom=1");
 }
 
+// On Windows the engine's operator new names the requested size; elsewhere the run-time
+// library's new-handler does not learn it.
+#ifdef _WIN32
+const char kNewReport[] = "report: Out Of Memory\\.<CR><LF>Advice: .*Requested size = 4294963200 ";
+#else
+const char kNewReport[] = "report: Out Of Memory\\.<CR><LF>Advice: .*Requested size = 0 ";
+#endif
+
 TEST(MemoryDeathTest, FailedOperatorNewReachesHandler) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's operator new ends the process itself and never calls a "
@@ -157,7 +165,7 @@ TEST(MemoryDeathTest, FailedOperatorNewReachesHandler) {
         void* volatile block = ::operator new(kHuge);
         std::fprintf(stderr, "returned %p\n", block);
       },
-      ::testing::ExitedWithCode(1), "report: Out Of Memory\\.<CR><LF>Advice: ");
+      ::testing::ExitedWithCode(1), kNewReport);
 }
 
 int g_retries = 0;

@@ -20,14 +20,6 @@ using file_test::ScratchTest;
 
 class FileOpenTest : public ScratchTest {};
 
-// The first letter from P on that names no drive.
-char MissingDrive() {
-  for (char letter = 'P'; letter <= 'Y'; ++letter) {
-    if (!DriveExists(letter)) return letter;
-  }
-  return 0;
-}
-
 TEST_F(FileOpenTest, EmptyNameIsInvalidWithoutTemp) {
   File file;
   EXPECT_EQ(FILE_ERROR_INVALID_NAME, file.Open("", FOPEN_OPEN_EXISTING));
@@ -89,7 +81,7 @@ TEST_F(FileOpenTest, ErrorCodesOfFailedOpens) {
 }
 
 TEST_F(FileOpenTest, MissingDriveLetter) {
-  const char missing_drive = MissingDrive();
+  const char missing_drive = file_test::MissingDrive();
   ASSERT_NE(0, missing_drive);
   File file;
   const int code = file.Open(String::Formatted("%c:\\x\\y.txt", missing_drive), FOPEN_OPEN_EXISTING);

@@ -47,6 +47,14 @@ class ScratchTest : public ::testing::Test {
   String dir_;
 };
 
+// The first letter from P on that names no drive; 0 when all do.
+inline char MissingDrive() {
+  for (char letter = 'P'; letter <= 'Y'; ++letter) {
+    if (!DriveExists(letter)) return letter;
+  }
+  return 0;
+}
+
 // Runs a shell script on the host (Wine starts Unix programs too) and waits until it has created
 // the marker file (a host path) that it is asked to touch last; false when that does not happen
 // within a few seconds. Used where only the host can set a situation up (a link, an immutable
