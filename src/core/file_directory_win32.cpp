@@ -200,9 +200,18 @@ bool DeleteTree(const String& path_in, unsigned delete_options) {
   String path = path_in;
   if (path.EndsWith('\\')) path.DeleteLast(1);
 
-  // The entries are listed first, so that the walk never reads a directory it is changing.
+  // Every entry is collected first, so that the walk never reads a directory it is changing.
   Vector<FileInfo> entries;
-  ListFiles(JoinPath(path, "*"), &entries, FLIST_DIRECTORIES);
+  FileSearch search;
+  FileInfo info;
+  if (search.FindFirst(JoinPath(path, "*"), &info, true)) {
+    do {
+      if (IsDotEntry(info.name)) continue;
+      info.name = JoinPath(path, info.name);
+      entries.Append(info);
+    } while (search.FindNext(&info));
+  }
+  search.FindClose();
   DWORD first_error = NO_ERROR;
   for (int i = 0; i < entries.Count(); ++i) {
     const FileInfo& entry = entries.At(i);

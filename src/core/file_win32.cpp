@@ -308,7 +308,9 @@ int File::Position() {
 
 bool File::SeekTo64(int64_t offset) {
   if (handle_ == nullptr) return false;
-  if (in_memory_) return offset >= 0 && offset <= INT_MAX && memory_.SeekTo(static_cast<int>(offset));
+  if (in_memory_) {
+    return offset >= 0 && offset <= INT_MAX && memory_.SeekTo(static_cast<int>(offset));
+  }
   LONG high = static_cast<LONG>(offset >> 32);
   SetLastError(NO_ERROR);
   const DWORD low = SetFilePointer(handle_, static_cast<LONG>(offset & 0xFFFFFFFF), &high,
@@ -489,7 +491,9 @@ int LoadFile(const String& name, String* out) {
 
 int SaveFile(const String& name, const void* bytes, int n) {
   if (name.IsEmpty()) return FILE_ERROR_INVALID_NAME;
-  if (n == kToZero) n = bytes == nullptr ? 0 : static_cast<int>(std::strlen(static_cast<const char*>(bytes)));
+  if (n == kToZero) {
+    n = bytes == nullptr ? 0 : static_cast<int>(std::strlen(static_cast<const char*>(bytes)));
+  }
   File file;
   const int code = file.Open(name, FOPEN_FOR_WRITING);
   if (code != FILE_OK) return code;

@@ -54,7 +54,8 @@ uint32_t HashKey(const K& key) {
   if constexpr (std::is_pointer_v<K>) {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(key));
   } else {
-    static_assert(std::is_integral_v<K> || std::is_enum_v<K>, "keys are String, integer or pointer");
+    static_assert(std::is_integral_v<K> || std::is_enum_v<K>,
+                  "keys are String, integer or pointer");
     return static_cast<uint32_t>(key);
   }
 }
@@ -212,9 +213,13 @@ class List<Bucket<V, K>> : public Container<Bucket<V, K>> {
   // Sorts the order list by key in the keys' default order (String keys as Vector<String>).
   void SortByKey(bool descending = false) {
     if (descending) {
-      Sort([](const Node& a, const Node& b) { return vector_internal::DefaultCompare(b.key, a.key); });
+      Sort([](const Node& a, const Node& b) {
+        return vector_internal::DefaultCompare(b.key, a.key);
+      });
     } else {
-      Sort([](const Node& a, const Node& b) { return vector_internal::DefaultCompare(a.key, b.key); });
+      Sort([](const Node& a, const Node& b) {
+        return vector_internal::DefaultCompare(a.key, b.key);
+      });
     }
   }
 

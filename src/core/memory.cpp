@@ -65,9 +65,10 @@ void CopyStackWords(uint32_t* words) {
 [[noreturn]] void ReportOutOfMemory(size_t requested) {
   char report[kReportBufferSize];
   const unsigned size = static_cast<unsigned>(requested);
-  int used = std::snprintf(report, sizeof(report),
-                           "%s.\r\nAdvice: %s\r\nRequested size = %u (0x%08X)\r\n\r\nStack contents:",
-                           "Out Of Memory", g_advice, size, size);
+  int used = std::snprintf(
+      report, sizeof(report),
+      "%s.\r\nAdvice: %s\r\nRequested size = %u (0x%08X)\r\n\r\nStack contents:", "Out Of Memory",
+      g_advice, size, size);
   if (used < 0) used = 0;
   uint32_t words[kStackWords];
   CopyStackWords(words);

@@ -317,13 +317,15 @@ class SlotStorage : public Container<T> {
   // one end when it suffices, otherwise into a new block.
   void Rotate(int k);
   void Reverse() {
-    for (int i = 0, j = count_ - 1; i < j; ++i, --j) std::swap(slots_[start_ + i], slots_[start_ + j]);
+    for (int i = 0, j = count_ - 1; i < j; ++i, --j)
+      std::swap(slots_[start_ + i], slots_[start_ + j]);
   }
   // Sorts with the run-time library's quick sort (not stable). compare(a, b) returns a
   // three-way int, or a bool "a before b".
   template <typename Compare>
   void Sort(Compare compare) {
-    if (count_ > 1) SortThunk<Slot, T, Compare, kBoxed, false>::Run(slots_ + start_, count_, compare);
+    if (count_ > 1)
+      SortThunk<Slot, T, Compare, kBoxed, false>::Run(slots_ + start_, count_, compare);
   }
   // Sorts in the element's default order (String: CompareNoCase, ties by Compare; scalars by
   // value); SortDescending is its exact reverse.
@@ -398,7 +400,8 @@ class SlotStorage : public Container<T> {
   // Moves the block's count_ slots into a new block of capacity slots at start.
   void Relocate(int capacity, int start) {
     Slot* fresh = static_cast<Slot*>(Allocate(sizeof(Slot) * static_cast<size_t>(capacity)));
-    if (count_ > 0) std::memcpy(static_cast<void*>(fresh + start), slots_ + start_, sizeof(Slot) * count_);
+    if (count_ > 0)
+      std::memcpy(static_cast<void*>(fresh + start), slots_ + start_, sizeof(Slot) * count_);
     Free(slots_);
     slots_ = fresh;
     start_ = start;
@@ -406,7 +409,8 @@ class SlotStorage : public Container<T> {
   }
   void MoveTo(int start) {
     if (start == start_) return;
-    if (count_ > 0) std::memmove(static_cast<void*>(slots_ + start), slots_ + start_, sizeof(Slot) * count_);
+    if (count_ > 0)
+      std::memmove(static_cast<void*>(slots_ + start), slots_ + start_, sizeof(Slot) * count_);
     start_ = start;
   }
 
@@ -473,11 +477,8 @@ class SlotStorage : public Container<T> {
                    sizeof(Slot) * behind);
     }
     count_ -= n;
-    if (kKind == VectorKind::kBytes || count_ > 0) {
-      Prepare(count_);
-    } else {
-      start_ = 0;
-    }
+    if (count_ == 0) start_ = 0;
+    Prepare(count_);
   }
 
   int count_ = 0;
@@ -497,15 +498,17 @@ void SlotStorage<T>::Rotate(int k) {
     std::rotate(slots_, slots_ + k, slots_ + count_);
   } else {
     const int back_room = capacity_ - start_ - count_;
-    const int head = k;             // moved behind the last element through the back room
-    const int tail = count_ - k;    // or moved before the first through the front room
+    const int head = k;           // moved behind the last element through the back room
+    const int tail = count_ - k;  // or moved before the first through the front room
     const bool head_fits = back_room >= head;
     const bool tail_fits = start_ >= tail;
     if (head_fits && (head <= tail || !tail_fits)) {
-      std::memmove(static_cast<void*>(slots_ + start_ + count_), slots_ + start_, sizeof(Slot) * head);
+      std::memmove(static_cast<void*>(slots_ + start_ + count_), slots_ + start_,
+                   sizeof(Slot) * head);
       start_ += head;
     } else if (tail_fits) {
-      std::memmove(static_cast<void*>(slots_ + start_ - tail), slots_ + start_ + head, sizeof(Slot) * tail);
+      std::memmove(static_cast<void*>(slots_ + start_ - tail), slots_ + start_ + head,
+                   sizeof(Slot) * tail);
       start_ -= tail;
     } else {
       int capacity;

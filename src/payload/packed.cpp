@@ -16,7 +16,7 @@ namespace {
 
 // Bytes allocated behind the U output bytes so that copies, runs and literals may store whole
 // words.
-constexpr uint32_t kOutputSlack = 16;
+constexpr uint32_t kOutputSlack = 32;
 
 // Output that a stream of B bytes is expected to produce at most when reserved at once: up to
 // kPlausibleRatio * B + kPlausibleExtra. Larger claims (highly repetitive data, or a damaged or
@@ -24,6 +24,42 @@ constexpr uint32_t kOutputSlack = 16;
 // back never reserves memory.
 constexpr uint64_t kPlausibleRatio = 16;
 constexpr uint64_t kPlausibleExtra = 1u << 20;
+
+// The start of most operations (selector and first number of a literal run or a copy) fits in
+// kHeadBits bits; a table indexed by them gives the operation at once. An entry holds the bits
+// taken (0: decode bit by bit), the kind and the literal count or copy length.
+constexpr int kHeadBits = 10;
+enum Kind : uint32_t { kLiteralRun = 0, kCopy = 1, kRun = 2 };
+
+struct HeadTable {
+  uint32_t entry[1 << kHeadBits];
+};
+
+constexpr uint32_t HeadEntry(uint32_t bits, Kind kind, uint32_t value) {
+  return bits | kind << 8 | value << 16;
+}
+
+constexpr HeadTable MakeHeadTable() {
+  HeadTable table{};
+  for (uint32_t code = 0; code < (1u << kHeadBits); ++code) {
+    const bool copy = (code & 1) != 0;
+    if (copy && (code & 2) != 0) continue;  // a run: rare, decoded bit by bit
+    const uint32_t selector_bits = copy ? 2 : 1;
+    const int base = copy ? kCopyLengthBase : kLiteralCountBase;
+    const int step = copy ? kCopyLengthStep : kLiteralCountStep;
+    uint32_t ones = 0;
+    while (selector_bits + ones < kHeadBits && ((code >> (selector_bits + ones)) & 1) != 0) ++ones;
+    const uint32_t width = static_cast<uint32_t>(base) + ones * static_cast<uint32_t>(step);
+    const uint32_t bits = selector_bits + ones + 1 + width;
+    if (bits > kHeadBits) continue;
+    const uint32_t value = (code >> (selector_bits + ones + 1)) & ((1u << width) - 1);
+    table.entry[code] = copy ? HeadEntry(bits, kCopy, value + kMinCopyLength)
+                             : HeadEntry(bits, kLiteralRun, value + 1);
+  }
+  return table;
+}
+
+constexpr HeadTable kHeads = MakeHeadTable();
 
 inline uint64_t Load64(const unsigned char* p) {
   uint64_t v;
@@ -74,6 +110,9 @@ class BitReader {
       avail_ += 8;
     }
   }
+
+  // The next n <= avail_ bits without taking them.
+  uint32_t Peek(int n) const { return static_cast<uint32_t>(buf_ & ((uint64_t{1} << n) - 1)); }
 
   // Takes n <= avail_ bits (n <= 32), the first one as bit 0 of the value.
   uint32_t Take(int n) {
@@ -165,11 +204,12 @@ class BitReader {
     Consume(static_cast<int>(bit & 7));
   }
 
- private:
   void Consume(int n) {
     buf_ >>= n;
     avail_ -= n;
   }
+
+ private:
 
   const unsigned char* const stream_;
   const size_t size_;
@@ -180,27 +220,28 @@ class BitReader {
 };
 
 // Copies length bytes from distance bytes back; length <= distance, so the ranges never
-// overlap. May store up to 16 bytes behind dst + length.
+// overlap. May store up to 32 bytes behind dst + length.
 inline void CopyBack(unsigned char* dst, uint32_t distance, uint32_t length) {
   const unsigned char* src = dst - distance;
-  if (length > 64) {
-    memcpy(dst, src, length);
-  } else if (distance >= 16) {
-    // Each piece is loaded before it is stored; the bytes that matter all lie before dst.
-    for (uint32_t i = 0; i < length; i += 16) {
-      unsigned char piece[16];
-      memcpy(piece, src + i, 16);
-      memcpy(dst + i, piece, 16);
-    }
-  } else if (distance >= 8) {
-    for (uint32_t i = 0; i < length; i += 8) Store64(dst + i, Load64(src + i));
-  } else {
-    // 4 <= length <= distance < 8: two 4-byte pieces that may overlap inside dst.
+  if (distance >= 16 && length <= 32) {
+    // Both pieces are loaded before either is stored: the bytes that matter all lie before dst,
+    // and what the second piece may read behind them only fills bytes behind the copy.
+    unsigned char piece[32];
+    memcpy(piece, src, 32);
+    memcpy(dst, piece, 32);
+  } else if (distance >= 8 && length <= 16) {
+    const uint64_t a = Load64(src), b = Load64(src + 8);
+    Store64(dst, a);
+    Store64(dst + 8, b);
+  } else if (length < 8) {
+    // 4 <= length < 8: two 4-byte pieces that may overlap inside dst.
     uint32_t head, tail;
     memcpy(&head, src, 4);
     memcpy(&tail, src + length - 4, 4);
     memcpy(dst, &head, 4);
     memcpy(dst + length - 4, &tail, 4);
+  } else {
+    memcpy(dst, src, length);
   }
 }
 
@@ -225,12 +266,33 @@ bool Decode(const unsigned char* stream, size_t size, uint32_t u, unsigned char*
   while (produced < u) {
     reader.Refill();
     const uint32_t left = u - produced;
-    uint32_t value;
-    if (reader.Take(1) == 0) {
-      // Literal run.
-      if (!reader.Gamma(kLiteralCountBase, kLiteralCountStep, &value)) return false;
-      if (value >= left) return false;
-      const uint32_t n = value + 1;
+    // The kind and its first field: the literal count, the copy length or the run's byte.
+    uint32_t kind;
+    uint64_t first;
+    const uint32_t head = kHeads.entry[reader.Peek(kHeadBits)];
+    if (head != 0) {
+      reader.Consume(static_cast<int>(head & 0xFF));
+      kind = (head >> 8) & 0xFF;
+      first = head >> 16;
+    } else {
+      uint32_t value;
+      if (reader.Take(1) == 0) {
+        kind = kLiteralRun;
+        if (!reader.Gamma(kLiteralCountBase, kLiteralCountStep, &value)) return false;
+        first = uint64_t{value} + 1;
+      } else if (reader.Take(1) == 0) {
+        kind = kCopy;
+        if (!reader.Gamma(kCopyLengthBase, kCopyLengthStep, &value)) return false;
+        first = uint64_t{value} + kMinCopyLength;
+      } else {
+        kind = kRun;
+        first = reader.Take(8);
+      }
+    }
+
+    if (kind == kLiteralRun) {
+      if (first > left) return false;
+      const uint32_t n = static_cast<uint32_t>(first);
       if (static_cast<int64_t>(n) * 8 > reader.BitsLeft()) return false;
       if (kWrite) {
         reader.ReadBytes(out + produced, n);
@@ -238,28 +300,24 @@ bool Decode(const unsigned char* stream, size_t size, uint32_t u, unsigned char*
         reader.Seek(reader.Position() + static_cast<int64_t>(n) * 8);
       }
       produced += n;
-    } else if (reader.Take(1) == 0) {
-      // Copy from earlier output.
-      uint32_t distance_value;
-      if (!reader.Gamma(kCopyLengthBase, kCopyLengthStep, &value)) return false;
-      reader.Refill();
-      if (!reader.Gamma(kCopyDistanceBase, kCopyDistanceStep, &distance_value)) return false;
+    } else if (kind == kCopy) {
+      uint32_t value;
+      if (!reader.Gamma(kCopyDistanceBase, kCopyDistanceStep, &value)) return false;
       if (reader.BitsLeft() < 0) return false;
-      const uint64_t length = uint64_t{value} + kMinCopyLength;
-      const uint64_t distance = uint64_t{distance_value} + kMinCopyDistance;
+      const uint64_t length = first;
+      const uint64_t distance = uint64_t{value} + kMinCopyDistance;
       if (distance > produced || length > distance || length > left) return false;
       if (kWrite) {
         CopyBack(out + produced, static_cast<uint32_t>(distance), static_cast<uint32_t>(length));
       }
       produced += static_cast<uint32_t>(length);
     } else {
-      // Run of one byte.
-      const unsigned char byte = static_cast<unsigned char>(reader.Take(8));
+      uint32_t value;
       if (!reader.Gamma(kRunCountBase, kRunCountStep, &value)) return false;
       if (reader.BitsLeft() < 0) return false;
       const uint64_t count = uint64_t{value} + kMinRunCount;
       if (count > left) return false;
-      if (kWrite) Fill(out + produced, byte, static_cast<uint32_t>(count));
+      if (kWrite) Fill(out + produced, static_cast<unsigned char>(first), static_cast<uint32_t>(count));
       produced += static_cast<uint32_t>(count);
     }
   }

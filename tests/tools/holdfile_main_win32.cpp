@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: holdfile PATH [MILLISECONDS]\n");
     return 2;
   }
-  const DWORD wait_ms = argc > 2 ? static_cast<DWORD>(std::strtoul(argv[2], nullptr, 10)) : INFINITE;
+  const DWORD wait_ms =
+      argc > 2 ? static_cast<DWORD>(std::strtoul(argv[2], nullptr, 10)) : INFINITE;
   const HANDLE file = CreateFileA(argv[1], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {

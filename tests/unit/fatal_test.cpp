@@ -150,7 +150,8 @@ TEST(FatalDeathTest, CleanupListHoldsOneHundred) {
         std::fprintf(stderr, "accepted=%d\n", accepted);
         Fatal("full");
       },
-      ::testing::ExitedWithCode(1), "accepted=100\nhandler: full\nat exit: handler=1 cleanups=100 ");
+      ::testing::ExitedWithCode(1),
+      "accepted=100\nhandler: full\nat exit: handler=1 cleanups=100 ");
 }
 
 void LengthHandler(const char* message) {

@@ -172,14 +172,19 @@ TEST(HashTable, SortRelinksTheOrderList) {
   const char* keys[] = {"pear", "Apple", "fig", "apple", "banana"};
   for (int i = 0; i < 5; ++i) table.Set(keys[i], 10 - i);
   table.SortByKey();
-  EXPECT_EQ(OrderOfKeys(table), (std::vector<std::string>{"Apple", "apple", "banana", "fig", "pear"}));
+  EXPECT_EQ(OrderOfKeys(table),
+            (std::vector<std::string>{"Apple", "apple", "banana", "fig", "pear"}));
   table.SortByKey(true);
-  EXPECT_EQ(OrderOfKeys(table), (std::vector<std::string>{"pear", "fig", "banana", "apple", "Apple"}));
-  table.Sort([](const Bucket<int, String>& a, const Bucket<int, String>& b) { return a.value < b.value; });
-  EXPECT_EQ(OrderOfKeys(table), (std::vector<std::string>{"banana", "apple", "fig", "Apple", "pear"}));
+  EXPECT_EQ(OrderOfKeys(table),
+            (std::vector<std::string>{"pear", "fig", "banana", "apple", "Apple"}));
+  table.Sort(
+      [](const Bucket<int, String>& a, const Bucket<int, String>& b) { return a.value < b.value; });
+  EXPECT_EQ(OrderOfKeys(table),
+            (std::vector<std::string>{"banana", "apple", "fig", "Apple", "pear"}));
   // The order list is consistent in both directions and the chains are untouched.
   std::vector<std::string> backwards;
-  for (auto* node = table.Last(); node != nullptr; node = node->order_prev) backwards.push_back(node->key.Text());
+  for (auto* node = table.Last(); node != nullptr; node = node->order_prev)
+    backwards.push_back(node->key.Text());
   EXPECT_EQ(backwards, (std::vector<std::string>{"pear", "Apple", "fig", "apple", "banana"}));
   ExpectChainsSound(table);
   EXPECT_EQ(*table.Lookup("fig"), 8);
@@ -232,7 +237,8 @@ TEST(HashTableDeathTest, PositionalOperationsAreInternalErrors) {
       [](Container<Node>& c) { c.Get(0); },
   };
   for (auto operation : operations) {
-    EXPECT_EXIT(RunOnTable(operation), ::testing::ExitedWithCode(1), "^fatal: Internal Fatal Error<CR><LF>Module: .*<CR><LF>Line: ");
+    EXPECT_EXIT(RunOnTable(operation), ::testing::ExitedWithCode(1),
+                "^fatal: Internal Fatal Error<CR><LF>Module: .*<CR><LF>Line: ");
   }
 }
 

@@ -143,7 +143,8 @@ TEST(MemoryDeathTest, ReportHasEightyWordsAndAdvice) {
         SetMemoryAdvice("Close other programs.");
         Reallocate(Allocate(16), kHuge);
       },
-      ::testing::ExitedWithCode(1), "Advice: Close other programs\\..*\ndump words=80 shape=ok oom=1");
+      ::testing::ExitedWithCode(1),
+      "Advice: Close other programs\\..*\ndump words=80 shape=ok oom=1");
 }
 
 // On Windows the engine's operator new names the requested size; elsewhere the run-time
@@ -169,9 +170,7 @@ TEST(MemoryDeathTest, FailedOperatorNewReachesHandler) {
 }
 
 int g_retries = 0;
-void RetryCountHandler(const char* message) {
-  std::fprintf(stderr, "retries=%d\n", g_retries);
-}
+void RetryCountHandler(const char* message) { std::fprintf(stderr, "retries=%d\n", g_retries); }
 
 TEST(MemoryDeathTest, RetriesEndAfterFiftyThousand) {
   // The retry counter lives for the whole process: a fresh process starts it at zero.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,8 +66,8 @@ TEST(VectorGrowth, WordCapacity) {
   struct Case {
     int n;
     int capacity;
-  } cases[] = {{0, 6}, {1, 6}, {4, 6}, {5, 7}, {7, 10}, {100, 150}, {1365, 2047}, {1366, 3414},
-               {5000, 7048}};
+  } cases[] = {{0, 6},     {1, 6},       {4, 6},       {5, 7},      {7, 10},
+               {100, 150}, {1365, 2047}, {1366, 3414}, {5000, 7048}};
   for (const Case& c : cases) {
     EXPECT_EQ(vector_internal::WordCapacity(c.n), c.capacity) << c.n;
   }
@@ -107,6 +108,10 @@ TEST(VectorGrowth, WordsShrinkWhen8192BytesIdle) {
   EXPECT_EQ(v.Capacity(), 15);
   EXPECT_EQ(v.StartIndex(), 1);
   EXPECT_EQ(Values(v), Seq({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  v.SetCount(3000);
+  v.DeleteRange(0, 2999);  // emptied: the block shrinks to the minimum of 6 slots
+  EXPECT_EQ(v.Capacity(), 6);
+  EXPECT_EQ(v.Count(), 0);
 }
 
 TEST(VectorGrowth, BoxedBlocksAndStartIndex) {
@@ -329,6 +334,18 @@ TEST(VectorBoxed, ElementsAreMadeAndDestroyedOnce) {
   EXPECT_EQ(Tracked::live, 0);
 }
 
+TEST(VectorBoxed, MoveOnlyElements) {
+  Vector<std::unique_ptr<int>> v;
+  v.Append(std::make_unique<int>(1));
+  v.Insert(0, std::make_unique<int>(0));
+  v.Prepend(std::make_unique<int>(-1));
+  std::unique_ptr<int> last = v.PopLast();
+  EXPECT_EQ(*last, 1);
+  ASSERT_EQ(v.Count(), 2);
+  EXPECT_EQ(*v[0], -1);
+  EXPECT_EQ(*v[1], 0);
+}
+
 TEST(VectorBoxed, ArrayOfStringsIsADeepCopiedElement) {
   Vector<Array<String>> table;
   Array<String> row;
@@ -393,13 +410,26 @@ TEST(VectorDeathTest, AtOutsideTheElementsEndsWithTheVectorMessage) {
     void (*access)();
     const char* message;
   } cases[] = {
-      {[] { Make<int>({1, 2, 3}).At(-1); }, "fatal: Vector<int>\\[-1\\]<CR><LF>max_index = 2\n"},
-      {[] { Make<int>({1, 2, 3}).At(3); }, "fatal: Vector<int>\\[3\\]<CR><LF>max_index = 2\n"},
-      {[] { Make<String>({1, 2, 3})[3]; }, "fatal: Vector<String>\\[3\\]<CR><LF>max_index = 2\n"},
+      {[] {
+         Make<int>({1, 2, 3}).At(-1);
+       },
+       "fatal: Vector<int>\\[-1\\]<CR><LF>max_index = 2\n"},
+      {[] {
+         Make<int>({1, 2, 3}).At(3);
+       },
+       "fatal: Vector<int>\\[3\\]<CR><LF>max_index = 2\n"},
+      {[] {
+         Make<String>({1, 2, 3})[3];
+       },
+       "fatal: Vector<String>\\[3\\]<CR><LF>max_index = 2\n"},
       {[] { Vector<bool>().At(0); }, "fatal: Vector<bool>\\[0\\]<CR><LF>max_index = -1\n"},
       {[] { Vector<int>().PopLast(); }, "fatal: Vector<int>\\[-1\\]<CR><LF>max_index = -1\n"},
-      {[] { Make<String>({1}).Insert(2, "x"); }, "fatal: Vector<String>\\[2\\]<CR><LF>max_index = 0\n"},
-      {[] { Make<int>({1, 2}).Swap(0, 2); }, "fatal: Vector<int>\\[2\\]<CR><LF>max_index = 1\n"},
+      {[] { Make<String>({1}).Insert(2, "x"); },
+       "fatal: Vector<String>\\[2\\]<CR><LF>max_index = 0\n"},
+      {[] {
+         Make<int>({1, 2}).Swap(0, 2);
+       },
+       "fatal: Vector<int>\\[2\\]<CR><LF>max_index = 1\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EXIT(
@@ -417,7 +447,8 @@ TEST(VectorDeathTest, ReversedRangeIsAnInternalError) {
         SetFatalHandler(&VisibleHandler);
         Make<int>({1, 2, 3}).MoveUp(2, 1);
       },
-      ::testing::ExitedWithCode(1), "fatal: Internal Fatal Error<CR><LF>Module: .*vector\\.h<CR><LF>Line: ");
+      ::testing::ExitedWithCode(1),
+      "fatal: Internal Fatal Error<CR><LF>Module: .*vector\\.h<CR><LF>Line: ");
 }
 
 }  // namespace

@@ -65,6 +65,7 @@ TEST_F(FileDirectoryTest, DeleteTreeRemovesEverything) {
   Make("tree\\a.txt", "a");
   Make("tree\\sub\\b.txt", "b");
   Make("tree\\sub\\deeper\\c.txt", "c");
+  Make("tree\\odd;name.txt", "o");  // a name that listings skip is still deleted
   ASSERT_TRUE(CreateDirectories(Path("tree\\empty")));
   ASSERT_TRUE(SetReadOnly(Path("tree\\sub\\b.txt"), true));
   EXPECT_TRUE(DeleteTree(Path("tree\\"), 0));

@@ -84,7 +84,8 @@ TEST_F(FileOpenTest, MissingDriveLetter) {
   const char missing_drive = file_test::MissingDrive();
   ASSERT_NE(0, missing_drive);
   File file;
-  const int code = file.Open(String::Formatted("%c:\\x\\y.txt", missing_drive), FOPEN_OPEN_EXISTING);
+  const int code =
+      file.Open(String::Formatted("%c:\\x\\y.txt", missing_drive), FOPEN_OPEN_EXISTING);
   const DWORD error = GetLastError();
   // Windows answers ERROR_PATH_NOT_FOUND (code 4); Wine answers ERROR_NO_SUCH_DEVICE, which the
   // mapping has no code for (1). Either way the system's error is kept and mapped.

@@ -1,0 +1,83 @@
+// The corrupt-installer error and the safe expansion of its text.
+#include "payload/corrupt.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/fatal.h"
+#include "payload/language.h"
+
+namespace payload {
+
+const char kCorruptText[] =
+    "This installation program is corrupt.  This is usually caused by a faulty download, but it "
+    "can also be caused by a virus on your computer.  The installation cannot proceed.\r\n\r\n"
+    "Delete the corrupted installer (to prevent caching), then re-download it.  If the problem "
+    "persists, check your system for viruses.\r\n\r\nError code: %d";
+
+core::String FormatCorruptText(const char* format, int code) {
+  core::String out;
+  if (format == nullptr) return out;
+  const char* p = format;
+  while (*p != '\0') {
+    if (*p != '%') {
+      out.AppendChar(*p++);
+      continue;
+    }
+    if (p[1] == '%') {
+      out.AppendChar('%');
+      p += 2;
+      continue;
+    }
+    // One conversion: '%', flags, width, precision (digits only), length modifiers, type.
+    const char* q = p + 1;
+    char spec[32];
+    int n = 0;
+    spec[n++] = '%';
+    while (*q != '\0' && std::strchr("-+ #0", *q) != nullptr) {
+      if (n < 12) spec[n++] = *q;
+      ++q;
+    }
+    int digits = 0;
+    while (*q >= '0' && *q <= '9') {
+      if (digits++ < 4) spec[n++] = *q;
+      ++q;
+    }
+    if (*q == '.') {
+      spec[n++] = *q++;
+      digits = 0;
+      while (*q >= '0' && *q <= '9') {
+        if (digits++ < 4) spec[n++] = *q;
+        ++q;
+      }
+    }
+    while (*q != '\0' && std::strchr("hlLqjzt", *q) != nullptr) ++q;
+    if (*q != '\0' && std::strchr("diuxXo", *q) != nullptr) {
+      spec[n++] = *q++;
+      spec[n] = '\0';
+      char number[64];
+      // The spec is built here from digits, flags and one integer type only.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+      int written = std::snprintf(number, sizeof(number), spec, code);
+#pragma GCC diagnostic pop
+      if (written > 0) out.Append(number, written < static_cast<int>(sizeof(number))
+                                              ? written
+                                              : static_cast<int>(sizeof(number)) - 1);
+      p = q;
+      continue;
+    }
+    // Not a conversion that can take the code: keep the '%' and go on after it.
+    out.AppendChar('%');
+    ++p;
+  }
+  return out;
+}
+
+void ReportCorrupt(int code) {
+  core::String custom = LanguageString(kCorruptTextString);
+  core::String text = FormatCorruptText(custom.IsEmpty() ? kCorruptText : custom.Text(), code);
+  core::Fatal("%s", text.Text());
+}
+
+}  // namespace payload
