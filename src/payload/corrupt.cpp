@@ -75,9 +75,19 @@ core::String FormatCorruptText(const char* format, int code) {
 }
 
 void ReportCorrupt(int code) {
-  core::String custom = LanguageString(kCorruptTextString);
-  core::String text = FormatCorruptText(custom.IsEmpty() ? kCorruptText : custom.Text(), code);
-  core::Fatal("%s", text.Text());
+  // The text is copied to the stack first so that nothing owned is alive when Fatal runs: a
+  // fatal handler may leave it by a jump (the fuzz targets do) and no destructor would run.
+  char message[4096];
+  {
+    core::String custom = LanguageString(kCorruptTextString);
+    core::String text = FormatCorruptText(custom.IsEmpty() ? kCorruptText : custom.Text(), code);
+    int length = text.Length() < static_cast<int>(sizeof(message)) - 1
+                     ? text.Length()
+                     : static_cast<int>(sizeof(message)) - 1;
+    std::memcpy(message, text.Text(), length);
+    message[length] = '\0';
+  }
+  core::Fatal("%s", message);
 }
 
 }  // namespace payload

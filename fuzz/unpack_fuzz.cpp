@@ -1,0 +1,65 @@
+// Fuzz target for the packed-data format: the input is taken as a packed block.
+//
+// Checks: Unpack never reads or writes out of bounds (the sanitizers watch), succeeds only with
+// exactly U bytes, leaves its output alone on failure, and gives the same result in place; and
+// the packer turns the input, as plain bytes, into a block that Unpack restores exactly.
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/string.h"
+#include "payload/pack_writer.h"
+#include "payload/packed.h"
+
+namespace {
+
+// A sound block may claim up to 2 GiB from a few bytes (one run); such outputs are not faults,
+// but they exceed the fuzzer's memory limit, so larger claims are not unpacked.
+constexpr int32_t kMaxOutput = 64 << 20;
+
+void Check(bool condition, const char* what) {
+  if (condition) return;
+  fprintf(stderr, "unpack_fuzz: failed: %s\n", what);
+  abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1u << 20)) return 0;
+  const char* bytes = reinterpret_cast<const char*>(data);
+  const int length = static_cast<int>(size);
+
+  int32_t u = -1;
+  if (size >= 8) {
+    uint32_t word;
+    memcpy(&word, data + 4, 4);
+    u = static_cast<int32_t>(word);
+  }
+  if (u <= kMaxOutput) {
+    core::String out("sentinel");
+    const bool ok = payload::Unpack(bytes, length, &out);
+    if (ok) {
+      Check(out.Length() == u, "the output has the length of the head");
+    } else {
+      Check(out == "sentinel", "a failed unpack leaves the output alone");
+    }
+    core::String block(bytes, length);
+    Check(payload::Unpack(&block) == ok, "in place gives the same outcome");
+    if (ok) {
+      Check(block == out, "in place gives the same bytes");
+    } else {
+      Check(block.Length() == length && (length == 0 || memcmp(block.Data(), bytes, size) == 0),
+            "a failed unpack leaves the block alone");
+    }
+  }
+
+  const core::String packed = payload::Pack(bytes, length);
+  core::String restored;
+  Check(payload::Unpack(packed.Data(), packed.Length(), &restored), "a packed block unpacks");
+  Check(restored.Length() == length && (length == 0 || memcmp(restored.Data(), bytes, size) == 0),
+        "a packed block restores its bytes");
+  return 0;
+}

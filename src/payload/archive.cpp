@@ -1,0 +1,354 @@
+// The archive reader: assembly, the volume question, blocks, the record queue and the file
+// records.
+//
+// The reader keeps what it owns in members rather than in locals of the functions that may stop
+// through ReportCorrupt, so that a fatal handler that leaves by a jump (the fuzz target does)
+// strands no memory.
+#include "payload/archive.h"
+
+#include <cstring>
+
+#include "core/fatal.h"
+#include "core/path.h"
+#include "payload/archive_hooks.h"
+#include "payload/corrupt.h"
+#include "payload/language.h"
+#include "payload/packed.h"
+
+namespace payload {
+namespace {
+
+// Language strings of the volume question and of the archive phase.
+constexpr int kStringVolumeQuestion = 26;  // a format with the volume number and drive letter
+constexpr int kStringVolumeCaption = 27;
+constexpr int kStringWrongVolume = 30;     // put before the question after a wrong volume
+constexpr int kStatusChecking = 62;        // while the archive checksum is tested
+constexpr int kStatusExtracting = 54;      // after the archive checksum
+constexpr int kStatusReadingBlock = 29;    // while a block is read and unpacked
+
+// Progress values of assembly and extraction.
+constexpr int kProgressVolumesStart = 3;
+constexpr int kProgressVolumesSpan = 17;
+constexpr int kProgressChecking = 21;
+constexpr int kProgressAssembled = 26;
+constexpr int kProgressFilesStart = 28;
+constexpr int kProgressFilesSpan = 62;
+
+uint32_t LoadU32(const char* p) {
+  const unsigned char* b = reinterpret_cast<const unsigned char*>(p);
+  return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+         static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+}
+
+int32_t LoadI32(const char* p) { return static_cast<int32_t>(LoadU32(p)); }
+
+// The payload cursor over one record's bytes: numbers short of the end are completed with zero
+// bytes, and a text without its zero byte ends at the end of the record.
+class RecordCursor {
+ public:
+  RecordCursor(const char* data, int32_t length) : p_(data), end_(data + length) {}
+
+  uint32_t U32() {
+    char bytes[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 4 && p_ < end_; ++i) bytes[i] = *p_++;
+    return LoadU32(bytes);
+  }
+  int32_t I32() { return static_cast<int32_t>(U32()); }
+
+  void Text(core::String* out) {
+    const char* start = p_;
+    while (p_ < end_ && *p_ != '\0') ++p_;
+    out->Assign(start, static_cast<int>(p_ - start));
+    if (p_ < end_) ++p_;  // the zero byte
+  }
+
+  // The next n bytes, or null when the record holds fewer.
+  const char* Bytes(int32_t n) {
+    if (n < 0 || end_ - p_ < n) return nullptr;
+    const char* start = p_;
+    p_ += n;
+    return start;
+  }
+
+ private:
+  const char* p_;
+  const char* end_;
+};
+
+}  // namespace
+
+core::String VolumeFileName(const core::String& base_name, int number) {
+  return core::String::Formatted("%s%d.ZOV", base_name.Text(), number);
+}
+
+ArchiveReader::ArchiveReader(const ArchiveFigures& figures, const ArchiveSettings& settings,
+                             const ArchiveSources& sources)
+    : figures_(figures), settings_(settings), sources_(sources) {}
+
+ArchiveReader::~ArchiveReader() = default;
+
+const char* ArchiveReader::AssembleArchive() {
+  if (assembled_ || figures_.archive_size < 0) FATAL_HERE();
+  assembled_ = true;
+  size_ = figures_.archive_size;
+  if (settings_.archive_in_file) {
+    AssembleFromFile();
+  } else {
+    AssembleInPlace();
+  }
+  if (write_position_ < size_) ReadVolumes();
+
+  const ArchiveHooks& hooks = CurrentArchiveHooks();
+  hooks.hold_status();
+  hooks.set_status(kStatusChecking);
+  hooks.set_progress(kProgressChecking);
+  if (core::Checksum(archive_, size_) != figures_.archive_checksum) {
+    ReportCorrupt(kCorruptArchiveChecksum);
+  }
+  hooks.hold_status();
+  hooks.set_status(kStatusExtracting);
+  hooks.set_progress(kProgressAssembled);
+  return archive_;
+}
+
+void ArchiveReader::AssembleFromFile() {
+  const int64_t position =
+      static_cast<int64_t>(sources_.raw_data_offset) + figures_.archive_offset;
+  const int64_t present = sources_.executable_size - position;
+  // The file's tail behind the archive start must not carry more than the whole archive: the
+  // buffer holds exactly archive-size bytes.
+  if (present > size_) ReportCorrupt(kCorruptArchiveChecksum);
+  buffer_.SetLength(size_);
+  archive_ = buffer_.Data();
+  const bool read =
+      present >= 0 && position <= INT32_MAX && sources_.executable != nullptr &&
+      (present == 0 || (sources_.executable->SeekTo(static_cast<int>(position)) &&
+                        sources_.executable->Read(buffer_.Data(), static_cast<int>(present))));
+  if (!read) {
+    core::Fatal("Error code 2: failed to read archive data\r\nsize=%d pos=%d",
+                static_cast<int>(present), static_cast<int>(position));
+  }
+  write_position_ = static_cast<int32_t>(present);
+}
+
+void ArchiveReader::AssembleInPlace() {
+  // The figures must describe a range inside the mapped section; outside it there is nothing
+  // to read.
+  if (figures_.archive_offset < 0 || figures_.archive_end < figures_.archive_offset ||
+      figures_.archive_end > sources_.section_size || sources_.section == nullptr) {
+    ReportCorrupt(kCorruptArchiveChecksum);
+  }
+  const char* start = sources_.section + figures_.archive_offset;
+  const int32_t present = figures_.archive_end - figures_.archive_offset;
+  if (present >= size_) {
+    archive_ = start;
+    write_position_ = size_;
+    return;
+  }
+  buffer_.SetLength(size_);
+  if (present > 0) std::memcpy(buffer_.Data(), start, present);
+  archive_ = buffer_.Data();
+  write_position_ = present;
+}
+
+void ArchiveReader::ReadVolumes() {
+  expected_identifier_ = settings_.first_volume_identifier;
+  int number = kFirstVolumeNumber - 1;
+  while (write_position_ < size_) {
+    const int64_t missing = size_ - write_position_;
+    CurrentArchiveHooks().set_progress(static_cast<int>(
+        (static_cast<int64_t>(size_) - missing) * kProgressVolumesSpan / size_ +
+        kProgressVolumesStart));
+    ++number;
+    volume_path_ = core::JoinPath(sources_.executable_directory,
+                                  VolumeFileName(settings_.volume_base_name, number));
+    ReadVolume(number);
+  }
+}
+
+void ArchiveReader::ReadVolume(int number) {
+  int failed_opens = 0;
+  bool ask = false;
+  bool prefix = false;
+  for (;;) {
+    if (ask) AskForVolume(number, prefix);
+    const Attempt attempt = TryVolume();
+    if (attempt == Attempt::kDone) return;
+    if (attempt == Attempt::kOpenFailed) ++failed_opens;
+    prefix = attempt == Attempt::kWrongVolume || failed_opens >= 2;
+    ask = true;
+  }
+}
+
+ArchiveReader::Attempt ArchiveReader::TryVolume() {
+  VolumeFiles* volumes = sources_.volumes;
+  if (volumes == nullptr || !volumes->Open(volume_path_)) return Attempt::kOpenFailed;
+  const int64_t volume_size = volumes->Size();
+  char identifier[kVolumeHeadSize];
+  if (volume_size <= kVolumeHeadSize || !volumes->Read(identifier, kVolumeHeadSize) ||
+      LoadU32(identifier) != expected_identifier_) {
+    volumes->Close();
+    return Attempt::kWrongVolume;
+  }
+  ++expected_identifier_;
+  const int64_t count = volume_size - kVolumeHeadSize;
+  // A volume that carries more than the bytes still missing is damaged: the buffer holds
+  // exactly archive-size bytes.
+  if (count > size_ - write_position_ ||
+      !volumes->Read(buffer_.Data() + write_position_, static_cast<int>(count))) {
+    volumes->Close();
+    ReportCorrupt(kCorruptVolumeUnreadable);
+  }
+  write_position_ += static_cast<int32_t>(count);
+  volumes->Close();
+  return Attempt::kDone;
+}
+
+void ArchiveReader::AskForVolume(int number, bool prefix) {
+  question_.Clear();
+  if (prefix) {
+    question_ = LanguageString(kStringWrongVolume);
+    question_.Append("\r\n\r\n");
+  }
+  // The question names the volume's drive by the first letter of its path.
+  const char drive = volume_path_.IsEmpty() ? ' ' : volume_path_[0];
+  question_format_ = LanguageString(kStringVolumeQuestion);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+  question_.AppendFormat(question_format_.Text(), number, drive);
+#pragma GCC diagnostic pop
+  caption_ = LanguageString(kStringVolumeCaption);
+  const ArchiveHooks& hooks = CurrentArchiveHooks();
+  if (hooks.ask_ok_cancel(question_, caption_)) return;
+  hooks.confirm_cancel();  // returns on No: the volume is tried again
+}
+
+void ArchiveReader::QueueNextBlock() {
+  CurrentArchiveHooks().set_status(kStatusReadingBlock);
+  const int32_t unread = size_ - read_position_;
+  if (unread < kRecordLengthSize) ReportCorrupt(kCorruptBlockTooLong);
+  const char* head = archive_ + read_position_;
+  const int32_t length = LoadI32(head);
+  if (length <= 0) ReportCorrupt(kCorruptBlockLength);
+  // The unread bytes count the block head too: the content must fit behind it.
+  if (length > unread - kBlockHeadSize) ReportCorrupt(kCorruptBlockTooLong);
+  const char* content = head + kBlockHeadSize;
+  if (settings_.check_block_checksums &&
+      core::Checksum(content, length) != LoadU32(head + kRecordLengthSize)) {
+    ReportCorrupt(kCorruptBlockChecksum);
+  }
+  Chunk chunk;
+  if (settings_.packed_blocks) {
+    if (!Unpack(content, length, &chunk.owned)) ReportCorrupt(kCorruptBlockUnpack);
+    chunk.length = chunk.owned.Length();
+  } else {
+    chunk.view = content;
+    chunk.length = length;
+  }
+  read_position_ += kBlockHeadSize + length;
+  if (chunk.length == 0) return;
+  queued_bytes_ += chunk.length;
+  queue_.Append(static_cast<Chunk&&>(chunk));
+}
+
+bool ArchiveReader::HasWholeRecord(int32_t* length) const {
+  if (queue_.IsEmpty()) return false;
+  const Chunk& first = queue_.At(0);
+  if (first.length - queue_offset_ < kRecordLengthSize) return false;
+  *length = LoadI32(first.Data() + queue_offset_);
+  return *length >= 0 && queued_bytes_ - kRecordLengthSize >= *length;
+}
+
+void ArchiveReader::DropConsumedChunks() {
+  while (!queue_.IsEmpty() && queue_offset_ >= queue_.At(0).length) {
+    queue_offset_ -= queue_.At(0).length;
+    queue_.Delete(0);
+  }
+}
+
+void ArchiveReader::TakeRecord(int32_t length, const char** data) {
+  queue_offset_ += kRecordLengthSize;
+  queued_bytes_ -= kRecordLengthSize + static_cast<int64_t>(length);
+  const Chunk& first = queue_.At(0);
+  if (first.length - queue_offset_ >= length) {
+    *data = first.Data() + queue_offset_;
+    queue_offset_ += length;
+    return;
+  }
+  // The record continues into the following chunks: gather it.
+  record_copy_.SetLength(length);
+  int32_t copied = 0;
+  while (copied < length) {
+    DropConsumedChunks();
+    const Chunk& chunk = queue_.At(0);
+    int32_t part = chunk.length - queue_offset_;
+    if (part > length - copied) part = length - copied;
+    std::memcpy(record_copy_.Data() + copied, chunk.Data() + queue_offset_, part);
+    copied += part;
+    queue_offset_ += part;
+  }
+  *data = record_copy_.Data();
+}
+
+const FileRecord& ArchiveReader::NextFileRecord() {
+  if (!assembled_ || files_read_ >= figures_.file_sizes.Count()) FATAL_HERE();
+  DropConsumedChunks();
+  int32_t length = 0;
+  while (!HasWholeRecord(&length)) {
+    QueueNextBlock();
+    DropConsumedChunks();
+  }
+  const char* data = nullptr;
+  TakeRecord(length, &data);
+
+  const int index = files_read_++;
+  const int count = figures_.file_sizes.Count();
+  const ArchiveHooks& hooks = CurrentArchiveHooks();
+  hooks.set_progress(kProgressFilesStart +
+                     static_cast<int>(static_cast<int64_t>(index) * kProgressFilesSpan / count));
+  ParseRecord(data, length, figures_.file_sizes.At(index));
+  hooks.pump_messages();
+  return record_;
+}
+
+void ArchiveReader::ParseRecord(const char* data, int32_t length, int32_t size) {
+  RecordCursor cursor(data, length);
+  FileRecord& r = record_;
+  cursor.Text(&r.source_name);
+  if (r.source_name.IsEmpty()) ReportCorrupt(kCorruptEmptyName);
+  r.kind = cursor.U32();
+  r.options = cursor.U32();
+  r.attributes = cursor.U32();
+  if (size < 0) ReportCorrupt(kCorruptNegativeFileSize);
+  if (size > kMaxArchivedFileSize) ReportCorrupt(kCorruptFileTooLarge);
+  // A record too short for its contents cannot hold what its checksum covers.
+  r.contents = cursor.Bytes(size);
+  if (r.contents == nullptr) ReportCorrupt(kCorruptFileChecksum);
+  r.size = size;
+  r.data_checksum = cursor.U32();
+  if (core::Checksum(r.contents, size) != r.data_checksum) ReportCorrupt(kCorruptFileChecksum);
+  r.file_time.year = cursor.I32();
+  r.file_time.month = cursor.I32();
+  r.file_time.day = cursor.I32();
+  r.file_time.hour = cursor.I32();
+  r.file_time.minute = cursor.I32();
+  r.file_time.second = cursor.I32();
+  cursor.Text(&r.kind_text);
+  if ((r.options & kRecordShortcutOptions) != 0) {
+    cursor.Text(&r.shortcut_icon);
+  } else {
+    r.shortcut_icon.Clear();
+  }
+  cursor.Text(&r.shortcut_arguments);
+  cursor.Text(&r.destination_override);
+  cursor.Text(&r.shortcut_working_folder);
+  r.package_option = r.kind == kPackageKind ? cursor.U32() : 0;
+}
+
+void ArchiveReader::FinishArchive() {
+  if (read_position_ < size_) ReportCorrupt(kCorruptArchiveLeftOver);
+  if (queued_bytes_ > 0) ReportCorrupt(kCorruptRecordsLeftOver);
+}
+
+}  // namespace payload
