@@ -8,7 +8,7 @@
 // the two speeds. Unpack allocates its output block on every call, as its callers see it;
 // inflate writes into a buffer made beforehand.
 //
-// Usage: unpack_bench [seconds per measurement, default 0.3]
+// Usage: unpack_bench [seconds per measurement, default 0.2]
 #include <zlib.h>
 
 #include <algorithm>
@@ -30,7 +30,7 @@
 namespace {
 
 constexpr size_t kBlockSize = 1 << 20;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 using Clock = std::chrono::steady_clock;
 
@@ -138,23 +138,18 @@ double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-// Best output rate in MB/s of run() (which produces bytes_per_call bytes) over kRounds rounds of
-// at least min_seconds each.
+// Output rate in MB/s of run() (which produces bytes_per_call bytes) over at least min_seconds.
 template <typename Run>
-double BestRate(size_t bytes_per_call, double min_seconds, Run run) {
-  double best = 0;
-  for (int round = 0; round < kRounds; ++round) {
-    const Clock::time_point start = Clock::now();
-    size_t calls = 0;
-    double elapsed = 0;
-    do {
-      run();
-      ++calls;
-      elapsed = Seconds(start);
-    } while (elapsed < min_seconds);
-    best = std::max(best, static_cast<double>(bytes_per_call) * calls / elapsed / 1e6);
-  }
-  return best;
+double Rate(size_t bytes_per_call, double min_seconds, Run run) {
+  const Clock::time_point start = Clock::now();
+  size_t calls = 0;
+  double elapsed = 0;
+  do {
+    run();
+    ++calls;
+    elapsed = Seconds(start);
+  } while (elapsed < min_seconds);
+  return static_cast<double>(bytes_per_call) * calls / elapsed / 1e6;
 }
 
 bool Prepare(Kind* kind) {
@@ -196,23 +191,27 @@ bool Prepare(Kind* kind) {
   return true;
 }
 
+// The best of kRounds rounds for each, the two taking turns so that a busy machine slows both
+// alike.
 void Measure(Kind* kind, double min_seconds) {
   size_t sink = 0;
-  kind->unpack_mbs = BestRate(kind->data.size(), min_seconds, [&] {
-    for (const core::String& block : kind->packed) {
-      core::String out;
-      payload::Unpack(block.Data(), block.Length(), &out);
-      sink += static_cast<size_t>(out.Length());
-    }
-  });
   std::vector<unsigned char> out(kBlockSize);
-  kind->inflate_mbs = BestRate(kind->data.size(), min_seconds, [&] {
-    for (const auto& z : kind->deflated) {
-      uLongf size = kBlockSize;
-      uncompress(out.data(), &size, z.data(), z.size());
-      sink += size;
-    }
-  });
+  for (int round = 0; round < kRounds; ++round) {
+    kind->unpack_mbs = std::max(kind->unpack_mbs, Rate(kind->data.size(), min_seconds, [&] {
+      for (const core::String& block : kind->packed) {
+        core::String unpacked;
+        payload::Unpack(block.Data(), block.Length(), &unpacked);
+        sink += static_cast<size_t>(unpacked.Length());
+      }
+    }));
+    kind->inflate_mbs = std::max(kind->inflate_mbs, Rate(kind->data.size(), min_seconds, [&] {
+      for (const auto& z : kind->deflated) {
+        uLongf size = kBlockSize;
+        uncompress(out.data(), &size, z.data(), z.size());
+        sink += size;
+      }
+    }));
+  }
   if (sink == 1) std::printf("\n");  // keeps the work observable
 }
 
@@ -246,7 +245,7 @@ long PeakExtraKilobytes(const std::string& corpus) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const double min_seconds = argc > 1 ? std::atof(argv[1]) : 0.3;
+  const double min_seconds = argc > 1 ? std::atof(argv[1]) : 0.2;
   std::vector<Kind> kinds(6);
   kinds[0].name = "text";
   AddFiles("/usr/share/common-licenses", "", 1 << 20, 1 << 20, &kinds[0].data);
@@ -265,7 +264,8 @@ int main(int argc, char** argv) {
 
   std::printf("%-12s %8s %8s %8s %10s %10s %7s %9s\n", "kind", "MiB", "packed", "zlib -9",
               "Unpack", "inflate", "ratio", "pack");
-  std::printf("%-12s %8s %8s %8s %10s %10s %7s %9s\n", "", "", "%", "%", "MB/s", "MB/s", "", "MB/s");
+  std::printf("%-12s %8s %8s %8s %10s %10s %7s %9s\n", "", "", "%", "%", "MB/s", "MB/s", "",
+              "MB/s");
   double unpack_seconds = 0, inflate_seconds = 0;
   size_t total = 0, packed_total = 0, deflated_total = 0;
   std::string corpus;
@@ -296,8 +296,8 @@ int main(int argc, char** argv) {
               inflate_seconds / unpack_seconds);
   const long extra = PeakExtraKilobytes(corpus);
   if (extra >= 0) {
-    std::printf("Peak memory of one Unpack of the whole corpus (%.1f MiB) beyond its output: %ld KiB\n",
-                corpus.size() / 1048576.0, extra);
+    std::printf("Peak memory of one Unpack of the whole corpus (%.1f MiB) beyond its output: "
+                "%ld KiB\n", corpus.size() / 1048576.0, extra);
   } else {
     std::printf("Peak memory beyond the output: not measurable here\n");
   }

@@ -17,7 +17,7 @@ namespace {
 
 // A sound block may claim up to 2 GiB from a few bytes (one run); such outputs are not faults,
 // but they exceed the fuzzer's memory limit, so larger claims are not unpacked.
-constexpr int32_t kMaxOutput = 64 << 20;
+constexpr int32_t kMaxOutput = 8 << 20;
 
 void Check(bool condition, const char* what) {
   if (condition) return;

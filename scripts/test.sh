@@ -38,6 +38,7 @@ run_preset() {
 mkdir -p build
 run_preset native || status=1
 run_preset win32 || status=1
+run_preset fuzz || status=1
 # Counted by the suites' own reports: gtest cases under Wine run in one process per suite.
 echo "all presets: $passed passed, $failed failed"
 exit $status

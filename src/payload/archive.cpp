@@ -1,9 +1,9 @@
 // The archive reader: assembly, the volume question, blocks, the record queue and the file
 // records.
 //
-// The reader keeps what it owns in members rather than in locals of the functions that may stop
-// through ReportCorrupt, so that a fatal handler that leaves by a jump (the fuzz target does)
-// strands no memory.
+// Damage goes through the report_corrupt hook (ReportCorrupt in the engine). The reader keeps
+// what it owns in members rather than in locals of the functions that may stop there, so that a
+// stop that leaves by a jump strands no memory.
 #include "payload/archive.h"
 
 #include <cstring>
@@ -11,7 +11,6 @@
 #include "core/fatal.h"
 #include "core/path.h"
 #include "payload/archive_hooks.h"
-#include "payload/corrupt.h"
 #include "payload/language.h"
 #include "payload/packed.h"
 
@@ -21,10 +20,10 @@ namespace {
 // Language strings of the volume question and of the archive phase.
 constexpr int kStringVolumeQuestion = 26;  // a format with the volume number and drive letter
 constexpr int kStringVolumeCaption = 27;
-constexpr int kStringWrongVolume = 30;     // put before the question after a wrong volume
-constexpr int kStatusChecking = 62;        // while the archive checksum is tested
-constexpr int kStatusExtracting = 54;      // after the archive checksum
-constexpr int kStatusReadingBlock = 29;    // while a block is read and unpacked
+constexpr int kStringWrongVolume = 30;   // put before the question after a wrong volume
+constexpr int kStatusChecking = 62;      // while the archive checksum is tested
+constexpr int kStatusExtracting = 54;    // after the archive checksum
+constexpr int kStatusReadingBlock = 29;  // while a block is read and unpacked
 
 // Progress values of assembly and extraction.
 constexpr int kProgressVolumesStart = 3;
@@ -75,6 +74,12 @@ class RecordCursor {
   const char* end_;
 };
 
+// Archive damage: the report hook does not return.
+[[noreturn]] void Corrupt(int code) {
+  CurrentArchiveHooks().report_corrupt(code);
+  FATAL_HERE();
+}
+
 }  // namespace
 
 core::String VolumeFileName(const core::String& base_name, int number) {
@@ -103,7 +108,7 @@ const char* ArchiveReader::AssembleArchive() {
   hooks.set_status(kStatusChecking);
   hooks.set_progress(kProgressChecking);
   if (core::Checksum(archive_, size_) != figures_.archive_checksum) {
-    ReportCorrupt(kCorruptArchiveChecksum);
+    Corrupt(kCorruptArchiveChecksum);
   }
   hooks.hold_status();
   hooks.set_status(kStatusExtracting);
@@ -112,14 +117,13 @@ const char* ArchiveReader::AssembleArchive() {
 }
 
 void ArchiveReader::AssembleFromFile() {
-  const int64_t position =
-      static_cast<int64_t>(sources_.raw_data_offset) + figures_.archive_offset;
+  const int64_t position = static_cast<int64_t>(sources_.raw_data_offset) + figures_.archive_offset;
   const int64_t present = sources_.executable_size - position;
   // The file's tail behind the archive start must not carry more than the whole archive: the
   // buffer holds exactly archive-size bytes.
-  if (present > size_) ReportCorrupt(kCorruptArchiveChecksum);
+  if (present > size_) Corrupt(kCorruptArchiveChecksum);
   buffer_.SetLength(size_);
-  archive_ = buffer_.Data();
+  archive_ = buffer_.Text();
   const bool read =
       present >= 0 && position <= INT32_MAX && sources_.executable != nullptr &&
       (present == 0 || (sources_.executable->SeekTo(static_cast<int>(position)) &&
@@ -132,23 +136,24 @@ void ArchiveReader::AssembleFromFile() {
 }
 
 void ArchiveReader::AssembleInPlace() {
-  // The figures must describe a range inside the mapped section; outside it there is nothing
-  // to read.
-  if (figures_.archive_offset < 0 || figures_.archive_end < figures_.archive_offset ||
-      figures_.archive_end > sources_.section_size || sources_.section == nullptr) {
-    ReportCorrupt(kCorruptArchiveChecksum);
+  // The bytes taken from the section (the whole archive, or the part present when volumes
+  // follow) must lie inside it; a negative present part describes nothing at all.
+  const int64_t present = static_cast<int64_t>(figures_.archive_end) - figures_.archive_offset;
+  const int64_t taken = present < size_ ? present : size_;
+  if (figures_.archive_offset < 0 || present < 0 || sources_.section == nullptr ||
+      figures_.archive_offset + taken > sources_.section_size) {
+    Corrupt(kCorruptArchiveChecksum);
   }
   const char* start = sources_.section + figures_.archive_offset;
-  const int32_t present = figures_.archive_end - figures_.archive_offset;
   if (present >= size_) {
     archive_ = start;
     write_position_ = size_;
     return;
   }
   buffer_.SetLength(size_);
-  if (present > 0) std::memcpy(buffer_.Data(), start, present);
-  archive_ = buffer_.Data();
-  write_position_ = present;
+  if (present > 0) std::memcpy(buffer_.Data(), start, static_cast<size_t>(present));
+  archive_ = buffer_.Text();
+  write_position_ = static_cast<int32_t>(present);
 }
 
 void ArchiveReader::ReadVolumes() {
@@ -156,9 +161,9 @@ void ArchiveReader::ReadVolumes() {
   int number = kFirstVolumeNumber - 1;
   while (write_position_ < size_) {
     const int64_t missing = size_ - write_position_;
-    CurrentArchiveHooks().set_progress(static_cast<int>(
-        (static_cast<int64_t>(size_) - missing) * kProgressVolumesSpan / size_ +
-        kProgressVolumesStart));
+    CurrentArchiveHooks().set_progress(
+        static_cast<int>((static_cast<int64_t>(size_) - missing) * kProgressVolumesSpan / size_ +
+                         kProgressVolumesStart));
     ++number;
     volume_path_ = core::JoinPath(sources_.executable_directory,
                                   VolumeFileName(settings_.volume_base_name, number));
@@ -197,7 +202,7 @@ ArchiveReader::Attempt ArchiveReader::TryVolume() {
   if (count > size_ - write_position_ ||
       !volumes->Read(buffer_.Data() + write_position_, static_cast<int>(count))) {
     volumes->Close();
-    ReportCorrupt(kCorruptVolumeUnreadable);
+    Corrupt(kCorruptVolumeUnreadable);
   }
   write_position_ += static_cast<int32_t>(count);
   volumes->Close();
@@ -227,20 +232,20 @@ void ArchiveReader::AskForVolume(int number, bool prefix) {
 void ArchiveReader::QueueNextBlock() {
   CurrentArchiveHooks().set_status(kStatusReadingBlock);
   const int32_t unread = size_ - read_position_;
-  if (unread < kRecordLengthSize) ReportCorrupt(kCorruptBlockTooLong);
+  if (unread < kRecordLengthSize) Corrupt(kCorruptBlockTooLong);
   const char* head = archive_ + read_position_;
   const int32_t length = LoadI32(head);
-  if (length <= 0) ReportCorrupt(kCorruptBlockLength);
+  if (length <= 0) Corrupt(kCorruptBlockLength);
   // The unread bytes count the block head too: the content must fit behind it.
-  if (length > unread - kBlockHeadSize) ReportCorrupt(kCorruptBlockTooLong);
+  if (length > unread - kBlockHeadSize) Corrupt(kCorruptBlockTooLong);
   const char* content = head + kBlockHeadSize;
   if (settings_.check_block_checksums &&
       core::Checksum(content, length) != LoadU32(head + kRecordLengthSize)) {
-    ReportCorrupt(kCorruptBlockChecksum);
+    Corrupt(kCorruptBlockChecksum);
   }
   Chunk chunk;
   if (settings_.packed_blocks) {
-    if (!Unpack(content, length, &chunk.owned)) ReportCorrupt(kCorruptBlockUnpack);
+    if (!Unpack(content, length, &chunk.owned)) Corrupt(kCorruptBlockUnpack);
     chunk.length = chunk.owned.Length();
   } else {
     chunk.view = content;
@@ -316,18 +321,18 @@ void ArchiveReader::ParseRecord(const char* data, int32_t length, int32_t size) 
   RecordCursor cursor(data, length);
   FileRecord& r = record_;
   cursor.Text(&r.source_name);
-  if (r.source_name.IsEmpty()) ReportCorrupt(kCorruptEmptyName);
+  if (r.source_name.IsEmpty()) Corrupt(kCorruptEmptyName);
   r.kind = cursor.U32();
   r.options = cursor.U32();
   r.attributes = cursor.U32();
-  if (size < 0) ReportCorrupt(kCorruptNegativeFileSize);
-  if (size > kMaxArchivedFileSize) ReportCorrupt(kCorruptFileTooLarge);
+  if (size < 0) Corrupt(kCorruptNegativeFileSize);
+  if (size > kMaxArchivedFileSize) Corrupt(kCorruptFileTooLarge);
   // A record too short for its contents cannot hold what its checksum covers.
   r.contents = cursor.Bytes(size);
-  if (r.contents == nullptr) ReportCorrupt(kCorruptFileChecksum);
+  if (r.contents == nullptr) Corrupt(kCorruptFileChecksum);
   r.size = size;
   r.data_checksum = cursor.U32();
-  if (core::Checksum(r.contents, size) != r.data_checksum) ReportCorrupt(kCorruptFileChecksum);
+  if (core::Checksum(r.contents, size) != r.data_checksum) Corrupt(kCorruptFileChecksum);
   r.file_time.year = cursor.I32();
   r.file_time.month = cursor.I32();
   r.file_time.day = cursor.I32();
@@ -347,8 +352,8 @@ void ArchiveReader::ParseRecord(const char* data, int32_t length, int32_t size) 
 }
 
 void ArchiveReader::FinishArchive() {
-  if (read_position_ < size_) ReportCorrupt(kCorruptArchiveLeftOver);
-  if (queued_bytes_ > 0) ReportCorrupt(kCorruptRecordsLeftOver);
+  if (read_position_ < size_) Corrupt(kCorruptArchiveLeftOver);
+  if (queued_bytes_ > 0) Corrupt(kCorruptRecordsLeftOver);
 }
 
 }  // namespace payload

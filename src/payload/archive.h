@@ -8,7 +8,13 @@
 // bytes of one file record, which may continue into the following blocks. A continuation volume
 // is a 32-bit identifier followed by the next archive bytes.
 //
-// Every structural fault ends the process through ReportCorrupt with its code.
+// Every structural fault ends through the report_corrupt hook (ReportCorrupt in the engine) with
+// its code. Beyond the codes' plain checks: the part of the archive taken from the section must
+// lie inside it and a file's tail behind the archive start may not exceed the archive (55); a
+// volume may not carry more bytes than are missing (50); a block's content must fit behind its
+// 8-byte head in what is unread (63); a negative record length, or a length field split between
+// two blocks, never makes a whole record, so blocks are read until none is left (63); a record
+// too short for its contents fails like a wrong checksum (100).
 #pragma once
 
 #include <cstdint>
@@ -23,18 +29,18 @@ namespace payload {
 
 // Corrupt-installer codes of the archive.
 enum : int {
-  kCorruptVolumeUnreadable = 50,     // a continuation volume cannot be read (or is too long)
-  kCorruptArchiveChecksum = 55,      // the assembled archive fails its checksum (or its figures)
-  kCorruptBlockUnpack = 60,          // a block does not unpack
-  kCorruptBlockLength = 61,          // a block length is not positive
-  kCorruptBlockChecksum = 62,        // a block fails its checksum
-  kCorruptBlockTooLong = 63,         // a block is longer than what is left
-  kCorruptEmptyName = 70,            // a file record has an empty name
-  kCorruptNegativeFileSize = 71,     // a file's size is negative
-  kCorruptFileTooLarge = 72,         // a file's size is above kMaxArchivedFileSize
-  kCorruptArchiveLeftOver = 80,      // archive bytes left unread at the end
-  kCorruptRecordsLeftOver = 83,      // bytes left in the record queue at the end
-  kCorruptFileChecksum = 100,        // a file's contents fail their checksum
+  kCorruptVolumeUnreadable = 50,  // a continuation volume cannot be read (or is too long)
+  kCorruptArchiveChecksum = 55,   // the assembled archive fails its checksum (or its figures)
+  kCorruptBlockUnpack = 60,       // a block does not unpack
+  kCorruptBlockLength = 61,       // a block length is not positive
+  kCorruptBlockChecksum = 62,     // a block fails its checksum
+  kCorruptBlockTooLong = 63,      // a block is longer than what is left
+  kCorruptEmptyName = 70,         // a file record has an empty name
+  kCorruptNegativeFileSize = 71,  // a file's size is negative
+  kCorruptFileTooLarge = 72,      // a file's size is above kMaxArchivedFileSize
+  kCorruptArchiveLeftOver = 80,   // archive bytes left unread at the end
+  kCorruptRecordsLeftOver = 83,   // bytes left in the record queue at the end
+  kCorruptFileChecksum = 100,     // a file's contents fail their checksum
 };
 
 // Largest size of one archived file (1 GiB).
@@ -55,11 +61,11 @@ constexpr int kFirstVolumeNumber = 2;
 
 // The archive figures of the payload header.
 struct ArchiveFigures {
-  int32_t archive_offset = 0;    // where the archive starts, counted from the section start
-  int32_t archive_end = 0;       // where the archive bytes present in the section end
-  int32_t archive_size = 0;      // all archive bytes, all volumes together
-  uint32_t archive_checksum = 0; // Checksum of the whole archive
-  core::Vector<int> file_sizes;  // size of file i of the archive, in archive order
+  int32_t archive_offset = 0;     // where the archive starts, counted from the section start
+  int32_t archive_end = 0;        // where the archive bytes present in the section end
+  int32_t archive_size = 0;       // all archive bytes, all volumes together
+  uint32_t archive_checksum = 0;  // Checksum of the whole archive
+  core::Vector<int> file_sizes;   // size of file i of the archive, in archive order
 };
 
 // The settings that the archive reader follows.
@@ -97,13 +103,13 @@ struct FileRecord {
   const char* contents = nullptr;
   int32_t size = 0;
   uint32_t data_checksum = 0;
-  core::FileTimestamp file_time;     // not valid: the written file's times are left alone
+  core::FileTimestamp file_time;  // not valid: the written file's times are left alone
   core::String kind_text;
-  core::String shortcut_icon;        // only read when options & kRecordShortcutOptions
+  core::String shortcut_icon;  // only read when options & kRecordShortcutOptions
   core::String shortcut_arguments;
   core::String destination_override;
   core::String shortcut_working_folder;
-  uint32_t package_option = 0;       // only read for kind kPackageKind
+  uint32_t package_option = 0;  // only read for kind kPackageKind
 };
 
 // The name of continuation volume number: the format "%s%d.ZOV" with the base name.
@@ -122,7 +128,8 @@ class ArchiveReader {
 
   // Gathers the archive-size bytes (in place, from the file, then from the continuation volumes
   // with the volume question when bytes are missing), posts the progress values 3 to 26 and
-  // tests the archive checksum (55). Returns the archive bytes, valid for the reader's life.
+  // tests the archive checksum (55). Returns the archive bytes (never null), valid for the
+  // reader's life.
   // A failed read of the file ends through Fatal ("Error code 2: ..."); the user may abandon
   // the installation at the volume question.
   const char* AssembleArchive();
@@ -187,11 +194,11 @@ class ArchiveReader {
   core::String question_;
   core::String caption_;
 
-  int32_t read_position_ = 0;      // next block in the archive
-  core::Vector<Chunk> queue_;      // block contents not yet consumed
-  int32_t queue_offset_ = 0;       // read offset into the first chunk
-  int64_t queued_bytes_ = 0;       // bytes in the queue behind the read offset
-  core::String record_copy_;       // a record that spans chunks
+  int32_t read_position_ = 0;  // next block in the archive
+  core::Vector<Chunk> queue_;  // block contents not yet consumed
+  int32_t queue_offset_ = 0;   // read offset into the first chunk
+  int64_t queued_bytes_ = 0;   // bytes in the queue behind the read offset
+  core::String record_copy_;   // a record that spans chunks
 
   int files_read_ = 0;
   FileRecord record_;

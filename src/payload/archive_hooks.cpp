@@ -1,7 +1,10 @@
 // The archive reader's hooks and their plain defaults.
 #include "payload/archive_hooks.h"
 
+#include <cstring>
+
 #include "core/fatal.h"
+#include "payload/corrupt.h"
 #include "payload/language.h"
 
 namespace payload {
@@ -14,6 +17,7 @@ void NoProgress(int) {}
 void NoStatus(int) {}
 void Nothing() {}
 bool AnswerCancel(const core::String&, const core::String&) { return false; }
+// The text is copied to the stack first: nothing owned is alive when Fatal runs.
 void AbandonWithoutBox() {
   char text[1024];
   {
@@ -21,33 +25,34 @@ void AbandonWithoutBox() {
     int length = message.Length() < static_cast<int>(sizeof(text)) - 1
                      ? message.Length()
                      : static_cast<int>(sizeof(text)) - 1;
-    for (int i = 0; i < length; ++i) text[i] = message.Text()[i];
+    std::memcpy(text, message.Text(), length);
     text[length] = '\0';
   }
   core::Fatal("%s", text);
 }
 
-ArchiveHooks g_hooks = {&NoProgress, &NoStatus, &Nothing, &Nothing, &AnswerCancel,
-                        &AbandonWithoutBox};
+void ReportDamage(int code) { ReportCorrupt(code); }
+
+constexpr ArchiveHooks kDefaultHooks = {&NoProgress,   &NoStatus,          &Nothing,     &Nothing,
+                                        &AnswerCancel, &AbandonWithoutBox, &ReportDamage};
+ArchiveHooks g_hooks = kDefaultHooks;
 
 }  // namespace
 
-ArchiveHooks DefaultArchiveHooks() {
-  return ArchiveHooks{&NoProgress, &NoStatus, &Nothing, &Nothing, &AnswerCancel,
-                      &AbandonWithoutBox};
-}
+ArchiveHooks DefaultArchiveHooks() { return kDefaultHooks; }
 
 const ArchiveHooks& CurrentArchiveHooks() { return g_hooks; }
 
 ArchiveHooks SetArchiveHooks(const ArchiveHooks& hooks) {
   const ArchiveHooks previous = g_hooks;
-  const ArchiveHooks defaults = DefaultArchiveHooks();
+  const ArchiveHooks& defaults = kDefaultHooks;
   g_hooks.set_progress = hooks.set_progress ? hooks.set_progress : defaults.set_progress;
   g_hooks.set_status = hooks.set_status ? hooks.set_status : defaults.set_status;
   g_hooks.hold_status = hooks.hold_status ? hooks.hold_status : defaults.hold_status;
   g_hooks.pump_messages = hooks.pump_messages ? hooks.pump_messages : defaults.pump_messages;
   g_hooks.ask_ok_cancel = hooks.ask_ok_cancel ? hooks.ask_ok_cancel : defaults.ask_ok_cancel;
   g_hooks.confirm_cancel = hooks.confirm_cancel ? hooks.confirm_cancel : defaults.confirm_cancel;
+  g_hooks.report_corrupt = hooks.report_corrupt ? hooks.report_corrupt : defaults.report_corrupt;
   return previous;
 }
 

@@ -2,7 +2,7 @@
 // of the installation sequence, the message loop, and the boxes of the volume question. The
 // reader is pure code; the engine's Win32 side fills these hooks (UseArchiveMessageBoxes in
 // payload/archive_hooks_win32.h for the boxes, the installation sequence for progress and
-// status), tests put fakes in.
+// status), tests and the fuzz target put fakes in.
 #pragma once
 
 #include "core/string.h"
@@ -24,10 +24,14 @@ struct ArchiveHooks {
   // language string 28 and caption language string 20. Yes abandons the installation and does
   // not return (the exclamation box in interactive mode, then ExitInstaller(1)); No returns.
   void (*confirm_cancel)();
+  // Reports archive damage with its corrupt-installer code; must not return. Default:
+  // ReportCorrupt. (The fuzz target unwinds from here instead of ending the process.)
+  void (*report_corrupt)(int code);
 };
 
-// The defaults: progress, status and messages do nothing, the OK/Cancel box answers Cancel, and
-// confirm_cancel abandons through core::Fatal with language string 98 (there is no box to show).
+// The defaults: progress, status and messages do nothing, the OK/Cancel box answers Cancel,
+// confirm_cancel abandons through core::Fatal with language string 98 (there is no box to show),
+// and damage goes to ReportCorrupt.
 ArchiveHooks DefaultArchiveHooks();
 
 // The hooks in use (process-wide, DefaultArchiveHooks() until set).

@@ -1,11 +1,12 @@
 // The file access that the archive reader needs for its continuation volumes, as a small
 // interface, so that the reader itself stays pure: the engine reads real files through
-// DiskVolumeFiles (payload/archive_volumes_win32.h), tests and fuzzers serve them from memory.
+// DiskVolumeFiles (payload/archive_volumes_win32.h); MemoryVolumeFiles serves them from memory.
 #pragma once
 
 #include <cstdint>
 
 #include "core/string.h"
+#include "core/vector.h"
 
 namespace payload {
 
@@ -23,6 +24,29 @@ class VolumeFiles {
   virtual bool Read(void* buffer, int n) = 0;
   // Closes the open volume; nothing when none is open.
   virtual void Close() = 0;
+};
+
+// Volumes held in memory by path (exact byte comparison of the path), for checking what the
+// builder wrote and for tests and fuzzers.
+class MemoryVolumeFiles : public VolumeFiles {
+ public:
+  // Adds or replaces the volume at path.
+  void Put(const core::String& path, const core::String& bytes);
+  // Removes the volume at path; nothing when there is none.
+  void Remove(const core::String& path);
+  // The volume at path, or null.
+  core::String* Find(const core::String& path);
+
+  bool Open(const core::String& path) override;
+  int64_t Size() override;
+  bool Read(void* buffer, int n) override;
+  void Close() override;
+
+ private:
+  core::Vector<core::String> paths_;
+  core::Vector<core::String> bytes_;
+  int open_ = -1;  // index of the open volume
+  int position_ = 0;
 };
 
 }  // namespace payload

@@ -1,16 +1,64 @@
-// The language table: the texts of the current language, by string number.
+// The language table: the language names, every language's texts by string number, the current
+// language, and LanguageString, the text lookup of every message the user sees.
 #pragma once
+
+#include <cstdint>
 
 #include "core/string.h"
 #include "core/vector.h"
 
 namespace payload {
 
-// The process-wide texts of the current language, indexed by string number. Empty until the
-// settings reader fills it from the payload; it lives until the process ends.
+constexpr int kMaxLanguages = 200;          // code 30 above this (and for none)
+constexpr int kMaxLanguageStrings = 10000;  // code 31 above this (and for none)
+
+// The whole table. texts[l] holds language l's texts by string number; a column may be shorter
+// than another (missing texts are empty).
+struct LanguageSet {
+  core::Array<core::String> names;
+  core::Vector<core::Array<core::String>> texts;
+  // filled[l][n] is 1 once LanguageString has filled the placeholders of texts[l][n]; shorter
+  // than texts[l] where texts were added since.
+  core::Vector<core::Vector<uint8_t>> filled;
+  int current = 0;
+};
+
+// The process-wide table; empty until the settings reader fills it, alive until the process
+// ends.
+LanguageSet& Languages();
+
+// Empties the table and makes language 0 current.
+void ClearLanguages();
+
+// The current language's index (may name a language the table does not hold).
+int CurrentLanguage();
+// Makes language index current; LanguageString reads that column from now on.
+void SetCurrentLanguage(int index);
+
+// The texts of the current language, by string number; the column is created (empty) when the
+// table does not hold it yet.
 core::Vector<core::String>& LanguageTable();
 
-// Text n of the current language; the empty text when n lies outside the table.
+// Sets text n of the current language, growing its column with empty texts as needed; n < 0 or
+// n >= kMaxLanguageStrings is ignored. The text's placeholders are filled at its next lookup.
+void SetLanguageString(int n, const core::String& text);
+
+// Text n of the current language: empty when the table has no such row or column. Before it is
+// returned the stored text gets its placeholders filled in place (ExpandTextPlaceholders), once:
+// a filled text is not scanned again, so a value that holds a placeholder name stays as it is.
 core::String LanguageString(int n);
+
+// Replaces every "<product>", "<description>" and "<os>" (ASCII case-insensitive, in this order)
+// by the product name, the product description and the Windows directory. A text that begins
+// with the UTF-16 byte-order mark FF FE is UTF-16: the names are matched as 16-bit characters and
+// each value byte is widened to one 16-bit character.
+void ExpandTextPlaceholders(core::String* text);
+
+// True when the text begins with the UTF-16 byte-order mark FF FE.
+bool IsWideText(const core::String& text);
+
+// Makes every lone CR, lone LF and LF-CR pair a CR-LF (NormalizeLineBreaks); a UTF-16 text is
+// normalised by 16-bit characters, so that its characters stay aligned. Returns the changes.
+int NormalizeLanguageText(core::String* text);
 
 }  // namespace payload

@@ -12,8 +12,7 @@ namespace {
 // Packer tuning: a hash of 4 bytes heads a chain of earlier positions with the same hash; at
 // most kMaxChain of them are tried, within kWindow bytes back.
 constexpr int kHashBits = 20;  // at most; fewer for short inputs
-constexpr int kWindowBits = 20;
-constexpr int kWindow = 1 << kWindowBits;
+constexpr int kWindow = 1 << 20;
 constexpr int kMaxChain = 48;
 // A match this long is taken without looking further.
 constexpr int kGoodLength = 1024;
@@ -155,11 +154,11 @@ void PackedStreamWriter::Run(unsigned char byte, uint64_t count) {
 
 core::String PackedStreamWriter::Finish(int32_t unpacked_length) {
   const uint32_t u = static_cast<uint32_t>(unpacked_length);
-  const unsigned char head[kPackedHeadSize] = {
-      static_cast<unsigned char>(kPackedMagic), static_cast<unsigned char>(kPackedMagic >> 8),
-      static_cast<unsigned char>(kPackedMagic >> 16), static_cast<unsigned char>(kPackedMagic >> 24),
-      static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
-      static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
+  unsigned char head[kPackedHeadSize];
+  for (int i = 0; i < 4; ++i) {
+    head[i] = static_cast<unsigned char>(kPackedMagic >> (8 * i));
+    head[4 + i] = static_cast<unsigned char>(u >> (8 * i));
+  }
   core::String block(reinterpret_cast<const char*>(head), kPackedHeadSize);
   bits_.FinishTo(&block);
   return block;

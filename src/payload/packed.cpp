@@ -23,7 +23,7 @@ constexpr uint32_t kOutputSlack = 32;
 // absurd U) are first checked by a pass that produces nothing, so that a U the stream does not
 // back never reserves memory.
 constexpr uint64_t kPlausibleRatio = 16;
-constexpr uint64_t kPlausibleExtra = 1u << 20;
+constexpr uint64_t kPlausibleExtra = 64u << 10;
 
 // The start of most operations (selector and first number of a literal run or a copy) fits in
 // kHeadBits bits; a table indexed by them gives the operation at once. An entry holds the bits
@@ -186,7 +186,8 @@ class BitReader {
       // The last byte's high bits lie in src[n], which the stream holds.
       uint32_t i = 0;
       for (; i + 8 <= n && q + i + 9 <= size_; i += 8) {
-        Store64(dst + i, Load64(src + i) >> shift | static_cast<uint64_t>(src[i + 8]) << (64 - shift));
+        Store64(dst + i,
+                Load64(src + i) >> shift | static_cast<uint64_t>(src[i + 8]) << (64 - shift));
       }
       for (; i < n; ++i) {
         dst[i] = static_cast<unsigned char>(src[i] >> shift | src[i + 1] << (8 - shift));
@@ -204,13 +205,13 @@ class BitReader {
     Consume(static_cast<int>(bit & 7));
   }
 
+  // Drops n <= avail_ bits.
   void Consume(int n) {
     buf_ >>= n;
     avail_ -= n;
   }
 
  private:
-
   const unsigned char* const stream_;
   const size_t size_;
   const int64_t total_bits_;
@@ -317,7 +318,9 @@ bool Decode(const unsigned char* stream, size_t size, uint32_t u, unsigned char*
       if (reader.BitsLeft() < 0) return false;
       const uint64_t count = uint64_t{value} + kMinRunCount;
       if (count > left) return false;
-      if (kWrite) Fill(out + produced, static_cast<unsigned char>(first), static_cast<uint32_t>(count));
+      if (kWrite) {
+        Fill(out + produced, static_cast<unsigned char>(first), static_cast<uint32_t>(count));
+      }
       produced += static_cast<uint32_t>(count);
     }
   }

@@ -14,7 +14,9 @@ namespace {
 
 using core::String;
 
-std::string Bytes(const String& s) { return std::string(s.Text(), static_cast<size_t>(s.Length())); }
+std::string Bytes(const String& s) {
+  return std::string(s.Text(), static_cast<size_t>(s.Length()));
+}
 
 String FromBytes(const std::string& s) { return String(s.data(), static_cast<int>(s.size())); }
 
@@ -120,19 +122,41 @@ TEST(Unpack, RoundTripsThePackersOutput) {
   }
 }
 
-// Fixed bytes that pin the bit order independently of the writer: a literal run "A" (selector 0,
-// count 0 in 2 bits, 0x41) and a run of three 'B' (selector 1 1, 0x42, count 0 in 1 bit), packed
-// least significant bit first.
+// Fixed bytes, worked out by hand, that pin the bit order and the field order independently of
+// the writer (which must produce the same bytes).
 TEST(Unpack, ReadsBitsLeastSignificantFirst) {
-  const char block[] = "\xA1\x2B\xC7\x9E\x04\x00\x00\x00\x10\xB4\x10";
-  String out;
-  ASSERT_TRUE(Unpack(block, 11, &out));
-  EXPECT_EQ(Bytes(out), "ABBB");
-
-  PackedStreamWriter w;
-  w.Literal("A", 1);
-  w.Run('B', 3);
-  EXPECT_EQ(Bytes(w.Finish(4)), std::string(block, 11));
+  struct Case {
+    const char* name;
+    std::string block;
+    std::string expected;
+    std::function<void(PackedStreamWriter&)> build;
+  } cases[] = {
+      // Literal run "A": selector 0, count 0 in 2 bits, 0x41; run: selector 1 1, 0x42, count 0 in
+      // 1 bit.
+      {"literal and run", std::string("\xA1\x2B\xC7\x9E\x04\x00\x00\x00\x10\xB4\x10", 11), "ABBB",
+       [](PackedStreamWriter& w) {
+         w.Literal("A", 1);
+         w.Run('B', 3);
+       }},
+      // Literal run "abcd": selector 0, count 3 in 2 bits; copy: selector 1 0, length 0 in 2
+      // bits, then distance 0 in 12 bits.
+      {"literal and copy",
+       std::string("\xA1\x2B\xC7\x9E\x08\x00\x00\x00\x1C\x26\x36\x46\x16\x00\x00", 15),
+       "abcdabcd",
+       [](PackedStreamWriter& w) {
+         w.Literal("abcd", 4);
+         w.Copy(4, 4);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    String out;
+    ASSERT_TRUE(Unpack(c.block.data(), static_cast<int>(c.block.size()), &out));
+    EXPECT_EQ(Bytes(out), c.expected);
+    PackedStreamWriter w;
+    c.build(w);
+    EXPECT_EQ(Bytes(w.Finish(static_cast<int32_t>(c.expected.size()))), c.block);
+  }
 }
 
 TEST(Unpack, HandMadeStreams) {
@@ -236,6 +260,47 @@ TEST(Unpack, HandMadeStreams) {
                   w.bits().WriteGamma(5, kRunCountBase, kRunCountStep, 40);
                 }),
        true, "qqqqqqqq"},
+      {"a copy distance with prefix ones beyond width 32",
+       HandMade(8,
+                [](PackedStreamWriter& w) {
+                  w.Literal("abcd", 4);
+                  w.bits().WriteBit(true);
+                  w.bits().WriteBit(false);
+                  w.bits().WriteGamma(0, kCopyLengthBase, kCopyLengthStep);
+                  w.bits().WriteGamma(0, kCopyDistanceBase, kCopyDistanceStep, 11);
+                }),
+       true, "abcdabcd"},
+      {"a literal count with prefix ones beyond width 32",
+       HandMade(2,
+                [](PackedStreamWriter& w) {
+                  w.bits().WriteBit(false);
+                  w.bits().WriteGamma(1, kLiteralCountBase, kLiteralCountStep, 16);
+                  w.bits().WriteBytes("xy", 2);
+                }),
+       true, "xy"},
+      // The missing bits would read as 0: a distance of 4, or a run count of 3, that the stream
+      // does not hold. 1 + 6 + 64 + 2 + 3 = 76 bits leave 4 bits for the 13 of the distance.
+      {"a copy distance cut by the stream's end fails",
+       HandMade(12,
+                [](PackedStreamWriter& w) {
+                  w.Literal("abcdefgh", 8);
+                  w.bits().WriteBit(true);
+                  w.bits().WriteBit(false);
+                  w.bits().WriteGamma(0, kCopyLengthBase, kCopyLengthStep);
+                }),
+       false, ""},
+      // 1 + (6 + 1 + 14) + 8 + 2 + 8 = 40 bits: the run's count has no bits at all.
+      {"a run count cut by the stream's end fails",
+       HandMade(4,
+                [](PackedStreamWriter& w) {
+                  w.bits().WriteBit(false);
+                  w.bits().WriteGamma(0, kLiteralCountBase, kLiteralCountStep, 6);
+                  w.bits().WriteBytes("a", 1);
+                  w.bits().WriteBit(true);
+                  w.bits().WriteBit(true);
+                  w.bits().WriteBits('z', 8);
+                }),
+       false, ""},
       {"a prefix that never ends fails",
        HandMade(8,
                 [](PackedStreamWriter& w) {

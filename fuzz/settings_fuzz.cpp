@@ -1,0 +1,63 @@
+// Fuzz target: the settings reader over arbitrary unpacked settings bytes. Damage is reported
+// through the settings' corrupt service, which here unwinds back into the target instead of
+// ending the process, so that every input either reads to its end or stops with a known code;
+// nothing may crash, hang or touch memory outside the input.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "core/string.h"
+#include "install/command_line.h"
+#include "payload/language.h"
+#include "payload/settings.h"
+#include "payload/settings_hooks.h"
+
+namespace {
+
+struct CorruptStop {
+  int code;
+};
+
+void ThrowStop(int code) { throw CorruptStop{code}; }
+
+void NoChecksum() {}
+
+bool RedirectionAvailable() { return true; }
+
+bool KnownCode(int code) {
+  switch (code) {
+    case 19: case 21: case 24: case 26: case 30: case 31: case 32:
+    case 36: case 37: case 38: case 39: case 41: case 48:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool ready = false;
+  if (!ready) {
+    payload::SettingsHooks& hooks = payload::ActiveSettingsHooks();
+    hooks.report_corrupt = &ThrowStop;
+    hooks.verify_settings_checksum = &NoChecksum;  // the unpacked bytes have no header here
+    hooks.disable_fs_redirection = &RedirectionAvailable;
+    ready = true;
+  }
+  if (size > (1u << 24)) return 0;
+  install::Options() = install::CommandLineOptions();
+  // The low bit of the first byte (of F1) also decides whether the command line names the product.
+  if (size > 0 && (data[0] & 1) != 0) install::Options().product_name = "Fuzzed";
+  try {
+    payload::ReadInstallSettings(reinterpret_cast<const char*>(data), static_cast<int>(size));
+  } catch (const CorruptStop& stop) {
+    if (!KnownCode(stop.code)) std::abort();
+    return 0;
+  }
+  // A block that was read to its end has a table to look texts up in.
+  const payload::LanguageSet& set = payload::Languages();
+  if (set.names.Count() < 1 || set.names.Count() > payload::kMaxLanguages) std::abort();
+  for (int n = 0; n < 16; ++n) payload::LanguageString(n);
+  return 0;
+}
