@@ -100,6 +100,7 @@ int64_t OutputSize(const std::string& command) {
 }
 
 struct Result {
+  explicit Result(const char* n) : name(n) {}
   const char* name;
   int64_t bytes = -1;
   Timing time;
@@ -202,8 +203,8 @@ int main(int argc, char** argv) {
   close(fd);
   const std::string quoted = std::string("'") + temp + "'";
 
-  Result gzip{"gzip -9"}, xz{"xz -9"}, greedy{"greedy (same format)"};
-  Result fast{"fast level"}, maximum{"maximum level"};
+  Result gzip("gzip -9"), xz("xz -9"), greedy("greedy (same format)");
+  Result fast("fast level"), maximum("maximum level");
   gzip.time = Measure([&] { gzip.bytes = OutputSize("gzip -9 -c " + quoted); });
   if (with_xz) xz.time = Measure([&] { xz.bytes = OutputSize("xz -9 -c -T1 " + quoted); });
   unlink(temp);

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 
 #include "builder/archive_writer.h"
@@ -19,6 +18,7 @@
 #include "core/string.h"
 #include "payload/archive.h"
 #include "payload/archive_hooks.h"
+#include "payload/archive_volumes.h"
 
 namespace {
 
@@ -52,32 +52,6 @@ bool KnownCode(int code) {
       return false;
   }
 }
-
-class MemoryVolumes : public payload::VolumeFiles {
- public:
-  bool Open(const core::String& path) override {
-    Close();
-    auto it = files.find(path.Text());
-    if (it == files.end()) return false;
-    current_ = &it->second;
-    position_ = 0;
-    return true;
-  }
-  int64_t Size() override { return current_ ? static_cast<int64_t>(current_->size()) : -1; }
-  bool Read(void* buffer, int n) override {
-    if (current_ == nullptr || n < 0 || position_ + n > current_->size()) return false;
-    std::memcpy(buffer, current_->data() + position_, n);
-    position_ += n;
-    return true;
-  }
-  void Close() override { current_ = nullptr; }
-
-  std::map<std::string, std::string> files;
-
- private:
-  const std::string* current_ = nullptr;
-  size_t position_ = 0;
-};
 
 // Reads the input front to back; past the end every value is 0.
 struct Input {
@@ -174,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The part kept in the executable and the volumes: an even split of the rest.
   int kept = archive.Length();
-  MemoryVolumes volumes;
+  payload::MemoryVolumeFiles volumes;
   if (volume_count > 0 && archive.Length() > 0) {
     kept = static_cast<int>(static_cast<int64_t>(archive.Length()) * split / 8);
     const int rest = archive.Length() - kept;
@@ -184,9 +158,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (count <= 0) count = archive.Length() - position;
       uint32_t identifier = kFirstIdentifier + v;
       if ((flags & 0x80) != 0 && v == volume_count - 1) identifier ^= 1;
-      std::string volume(reinterpret_cast<const char*>(&identifier), 4);
-      volume.append(archive.Text() + position, count);
-      volumes.files["C:\\F\\v" + std::to_string(payload::kFirstVolumeNumber + v) + ".ZOV"] = volume;
+      core::String volume(reinterpret_cast<const char*>(&identifier), 4);
+      volume.Append(archive.Text() + position, count);
+      volumes.Put(core::String::Formatted("C:\\F\\v%d.ZOV", payload::kFirstVolumeNumber + v),
+                  volume);
       position += count;
     }
   }

@@ -322,7 +322,8 @@ class FastPacker {
     while (i < n_) {
       if (here.gain <= 0) {
         Insert(i);
-        i += 1 + (misses++ >> kFastStepShift);
+        const int step = 1 + (misses++ >> kFastStepShift);
+        i = n_ - i > step ? i + step : n_;
         if (i < n_) here = Find(i);
         continue;
       }
@@ -362,7 +363,7 @@ class FastPacker {
   // The best operation at a position: a run when distance is 0, else a copy; none when gain
   // (bits saved against literal bytes) is not positive.
   struct Choice {
-    int gain = 0;
+    int64_t gain = 0;
     int length = 0;
     int distance = 0;
   };
@@ -392,13 +393,13 @@ class FastPacker {
   void InsertRange(int from, int to) {
     const int step = to - from > 2 * kFastNice ? 8 : 1;
     for (int j = from; j < to; j += step) {
-      Prefetch(j + 4 * step);
+      Prefetch(int64_t{j} + 4 * step);
       Insert(j);
     }
   }
 
   // Asks for the row of the position ahead of time: rows are the parse's cache misses.
-  void Prefetch(int pos) {
+  void Prefetch(int64_t pos) {
     if (pos + 4 <= n_) __builtin_prefetch(Row(Load32(s_ + pos)));
   }
 
@@ -427,7 +428,7 @@ class FastPacker {
       int run = 2;
       while (i + run < n_ && s_[i + run] == s_[i]) ++run;
       if (run >= kMinRunCount) {
-        best.gain = 8 * run - static_cast<int>(costs_.Run(run));
+        best.gain = 8 * int64_t{run} - costs_.Run(run);
         best.length = run;
       }
     }
@@ -445,8 +446,7 @@ class FastPacker {
       if (row[w].prefix != prefix || distance < kMinCopyDistance || cap <= best.length) continue;
       int n = Equal(candidate, i, cap < kFastNice ? cap : kFastNice);
       if (n == kFastNice) n += Equal(candidate + n, i + n, cap - n);
-      const int gain =
-          8 * n - static_cast<int>(costs_.CopyDistance(distance) + costs_.CopyLength(n));
+      const int64_t gain = 8 * int64_t{n} - costs_.CopyDistance(distance) - costs_.CopyLength(n);
       if (n >= kMinCopyLength && gain > best.gain) {
         best.gain = gain;
         best.length = n;
@@ -457,12 +457,12 @@ class FastPacker {
     // A copy cut short by its own distance sits in a repetition: twice the distance copies
     // twice as much, as far back as the repetition goes.
     while (best.distance > 0 && best.length == best.distance && best.length < left &&
-           2 * best.distance <= i) {
+           best.distance <= i / 2) {
       const int distance = 2 * best.distance;
       const int cap = distance < left ? distance : left;
       const int n = Equal(i - distance, i, cap);
       if (n <= best.length) break;
-      best.gain = 8 * n - static_cast<int>(costs_.CopyDistance(distance) + costs_.CopyLength(n));
+      best.gain = 8 * int64_t{n} - costs_.CopyDistance(distance) - costs_.CopyLength(n);
       best.length = n;
       best.distance = distance;
     }
@@ -495,9 +495,11 @@ std::vector<core::String> PackBlocks(const std::vector<BlockSpan>& blocks, PackL
   if (sizeof(void*) < 8 && level == PackLevel::kMaximum) {
     // A 32-bit address space holds only a few parses of large blocks at once.
     uint64_t largest = 1;
-    for (const BlockSpan& b : blocks) largest = std::max<uint64_t>(largest, b.length > 0 ? b.length : 0);
+    for (const BlockSpan& b : blocks) {
+      if (b.length > 0) largest = std::max<uint64_t>(largest, static_cast<uint64_t>(b.length));
+    }
     const uint64_t fit = kNarrowHostBudget / (largest * kOptimalBytesPerByte);
-    workers = std::min<uint64_t>(workers, fit > 0 ? fit : 1);
+    workers = static_cast<size_t>(std::min<uint64_t>(workers, fit > 0 ? fit : 1));
   }
   workers = std::min(workers, blocks.size());
 

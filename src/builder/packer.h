@@ -25,7 +25,7 @@ enum class PackLevel {
 constexpr int kDefaultBlockSize = 8 << 20;
 
 // The maximum level packs blocks up to this length; longer ones are packed at the fast level,
-// as the parse would need more than 7 GiB of memory.
+// as the parse would need more than 6 GiB of memory.
 constexpr int kMaxOptimalBlockSize = 256 << 20;
 
 // Packs the length bytes at bytes (null allowed when length is 0) into one block: the 8-byte head

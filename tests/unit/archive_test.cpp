@@ -8,7 +8,6 @@
 #include <cstring>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -29,36 +28,38 @@ using builder::ArchiveLayout;
 
 // --- fakes -----------------------------------------------------------------------------------
 
-// Continuation volumes served from memory by path.
-class MemoryVolumes : public VolumeFiles {
+constexpr uint32_t kFirstIdentifier = 0x5EED0001;
+const char kDirectory[] = "C:\\Setup";
+
+std::string VolumePath(int number) {
+  return std::string(kDirectory) + "\\prod" + std::to_string(number) + ".ZOV";
+}
+
+core::String Bytes(const std::string& s) {
+  return core::String(s.data(), static_cast<int>(s.size()));
+}
+
+// Volumes in memory that also note every path opened and can claim a larger size than they hold.
+class RecordingVolumes : public MemoryVolumeFiles {
  public:
   bool Open(const core::String& path) override {
-    Close();
     opened.push_back(path.Text());
-    auto it = files.find(path.Text());
-    if (it == files.end()) return false;
-    current_ = &it->second;
-    position_ = 0;
-    return true;
+    return MemoryVolumeFiles::Open(path);
   }
   int64_t Size() override {
-    return current_ ? static_cast<int64_t>(current_->size()) + claimed_extra : -1;
+    const int64_t size = MemoryVolumeFiles::Size();
+    return size < 0 ? size : size + claimed_extra;
   }
-  bool Read(void* buffer, int n) override {
-    if (current_ == nullptr || n < 0 || position_ + n > current_->size()) return false;
-    std::memcpy(buffer, current_->data() + position_, n);
-    position_ += n;
-    return true;
+  // Volume number n in the installer's directory.
+  std::string Get(int n) {
+    const core::String* v = Find(Bytes(VolumePath(n)));
+    return v ? std::string(v->Text(), v->Length()) : std::string();
   }
-  void Close() override { current_ = nullptr; }
+  void Set(int n, const std::string& bytes) { Put(Bytes(VolumePath(n)), Bytes(bytes)); }
+  void Erase(int n) { Remove(Bytes(VolumePath(n))); }
 
-  std::map<std::string, std::string> files;
   std::vector<std::string> opened;
-  int64_t claimed_extra = 0;  // Size() reports this much more than the file holds
-
- private:
-  const std::string* current_ = nullptr;
-  size_t position_ = 0;
+  int64_t claimed_extra = 0;  // Size() reports this much more than the volume holds
 };
 
 // One answer of the user to the volume question: OK or Cancel, then (after Cancel) No or Yes
@@ -131,13 +132,6 @@ void OneLineHandler(const char* message) {
 
 constexpr int kSettingsBytes = 40;  // what lies in the section before the archive
 constexpr int kEngineBytes = 100;   // what lies in the file before the section
-constexpr uint32_t kFirstIdentifier = 0x5EED0001;
-const char kDirectory[] = "C:\\Setup";
-
-std::string VolumePath(int number) {
-  return std::string(kDirectory) + "\\prod" + std::to_string(number) + ".ZOV";
-}
-
 std::string Describe(const FileRecord& r) {
   char numbers[200];
   std::snprintf(numbers, sizeof(numbers), "%u %u %08X %d-%d-%d %d:%d:%d pkg=%u", r.kind, r.options,
@@ -192,7 +186,7 @@ struct Installer {
     }
     for (int i = 0; i < image.volumes.Count(); ++i) {
       const core::String& v = image.volumes.At(i);
-      volumes.files[VolumePath(kFirstVolumeNumber + i)] = std::string(v.Text(), v.Length());
+      volumes.Put(Bytes(VolumePath(kFirstVolumeNumber + i)), v);
     }
   }
 
@@ -224,13 +218,9 @@ struct Installer {
   ArchiveSettings settings;
   core::String section;
   core::MemoryStream executable;
-  MemoryVolumes volumes;
+  RecordingVolumes volumes;
   std::string assembled;
 };
-
-core::String Bytes(const std::string& s) {
-  return core::String(s.data(), static_cast<int>(s.size()));
-}
 
 // Files that use every field: shortcut icon (options 0x3), package option (kind 11), a valid
 // and an empty file time, an empty file, compressible and incompressible contents.
@@ -451,11 +441,11 @@ class VolumeQuestionTest : public ArchiveTest {
     ArchiveTest::SetUp();
     image_ = builder::WriteArchive(SampleFiles(), VolumeLayout(100, 0));
     installer_ = std::make_unique<Installer>(image_, false);
-    volume2_ = installer_->volumes.files[VolumePath(2)];
-    installer_->volumes.files.erase(VolumePath(2));
+    volume2_ = installer_->volumes.Get(2);
+    installer_->volumes.Erase(2);
   }
   std::function<void()> Insert(const std::string& bytes) {
-    return [this, bytes] { installer_->volumes.files[VolumePath(2)] = bytes; };
+    return [this, bytes] { installer_->volumes.Set(2, bytes); };
   }
   std::vector<std::string> Read() {
     try {
@@ -487,7 +477,7 @@ TEST_F(VolumeQuestionTest, WrongIdentifierOrTooShortVolumeAsksWithPrefix) {
   std::string wrong = volume2_;
   wrong[0] ^= 1;
   const std::string four_bytes = volume2_.substr(0, 4);
-  installer_->volumes.files[VolumePath(2)] = wrong;
+  installer_->volumes.Set(2, wrong);
   recorder_.answers = {{true, false, Insert(four_bytes)}, {true, false, Insert(volume2_)}};
   EXPECT_EQ(Read().size(), 4u);
   EXPECT_EQ(recorder_.questions, (std::vector<std::string>{Question(true), Question(true)}));
@@ -506,12 +496,12 @@ TEST_F(VolumeQuestionTest, VolumeNumbersAndIdentifiersFollowEachOther) {
   const ArchiveImage image = builder::WriteArchive(SampleFiles(), VolumeLayout(100, 8000));
   ASSERT_EQ(image.volumes.Count(), 3);
   Installer installer(image, false);
-  const std::string right = installer.volumes.files[VolumePath(3)];
+  const std::string right = installer.volumes.Get(3);
   std::string stale = right;
   const uint32_t id = kFirstIdentifier;  // volume 2's identifier
   std::memcpy(&stale[0], &id, 4);
-  installer.volumes.files[VolumePath(3)] = stale;
-  recorder_.answers = {{true, false, [&] { installer.volumes.files[VolumePath(3)] = right; }}};
+  installer.volumes.Set(3, stale);
+  recorder_.answers = {{true, false, [&] { installer.volumes.Set(3, right); }}};
   EXPECT_EQ(installer.ReadAll().size(), 4u);
   EXPECT_EQ(recorder_.questions,
             std::vector<std::string>{"That is not the right disk.\r\n\r\n"
@@ -754,7 +744,7 @@ TEST_F(ArchiveDeathTest, VolumeThatCannotBeReadStopsWithFifty) {
 
 TEST_F(ArchiveDeathTest, VolumeCarryingMoreThanIsMissingStopsWithFifty) {
   Installer installer(builder::WriteArchive(SampleFiles(), VolumeLayout(100, 0)), false);
-  installer.volumes.files[VolumePath(2)].append("extra");
+  installer.volumes.Set(2, installer.volumes.Get(2) + "extra");
   EXPECT_EXIT(ReadInChild(&installer), ::testing::ExitedWithCode(1), "Error code: 50 #end");
 }
 

@@ -469,15 +469,33 @@ TEST(EngineImageTest, EachFailureHasItsCode) {
 }
 
 TEST(EngineImageDeathTest, CheckEngineStopsWithTheCode) {
-  Loaded installer(MakeInstaller(SampleContents()));
-  installer.file.SetAt(0x600, static_cast<char>(installer.file[0x600] ^ 1));  // .data
-  EXPECT_EXIT(
-      {
-        core::SetFatalHandler(&OneLineHandler);
-        core::MemoryStream stream(installer.file);
-        CheckEngine(stream, true, true, &installer.info);
-      },
-      ::testing::ExitedWithCode(1), "Error code: 40 #end");
+  struct Case {
+    const char* name;
+    std::function<void(Loaded*)> damage;
+    bool strip;
+    const char* expected;
+  } cases[] = {
+      {"EngineUnreadable",
+       [](Loaded* l) { l->info.file_size = l->info.section.raw_offset - 1; }, false,
+       "Error code: 35 #end"},
+      {"EngineChanged",
+       [](Loaded* l) { l->file.SetAt(0x600, static_cast<char>(l->file[0x600] ^ 1)); }, false,
+       "Error code: 40 #end"},
+      {"TailUnreadable", [](Loaded* l) { l->info.file_size = l->file.Length() + 8; }, true,
+       "Error code: 42 #end"},
+  };
+  for (const Case& c : cases) {
+    Loaded installer(MakeInstaller(SampleContents()));
+    c.damage(&installer);
+    EXPECT_EXIT(
+        {
+          core::SetFatalHandler(&OneLineHandler);
+          core::MemoryStream stream(installer.file);
+          CheckEngine(stream, true, c.strip, &installer.info);
+        },
+        ::testing::ExitedWithCode(1), c.expected)
+        << c.name;
+  }
 }
 
 // --- the signing rule ---------------------------------------------------------------------------

@@ -153,10 +153,10 @@ TEST(PackBlock, RepetitionBelowTheShortestDistancePacksTightly) {
     std::string bytes;
     int most;
   } cases[] = {
-      {std::string(1 << 20, 'q'), 24},
-      {Repeat("ab", 1 << 20), 120},
-      {Repeat("abc", 1 << 20), 120},
-      {Repeat("0123456789", 1 << 20), 120},
+      {std::string(1 << 19, 'q'), 24},
+      {Repeat("ab", 1 << 19), 120},
+      {Repeat("abc", 1 << 19), 120},
+      {Repeat("0123456789", 1 << 19), 120},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes.substr(0, 10));

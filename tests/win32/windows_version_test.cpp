@@ -26,6 +26,20 @@ OSVERSIONINFOEXW TrueVersion() {
   return info;
 }
 
+// The machine field of the PE header of a file, 0 when it cannot be read.
+unsigned MachineOf(const char* path) {
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  unsigned char header[4096] = {};
+  DWORD got = 0;
+  ReadFile(file, header, sizeof(header), &got, nullptr);
+  CloseHandle(file);
+  if (got < 0x40) return 0;
+  const DWORD pe = header[0x3C] | header[0x3D] << 8;
+  if (pe + 6 > got) return 0;
+  return header[pe + 4] | header[pe + 5] << 8;
+}
+
 std::string Text(const String& s) { return std::string(s.Text(), s.Length()); }
 
 TEST(WindowsVersionWin, RecordIsTheTrueVersion) {
@@ -75,9 +89,17 @@ TEST(WindowsVersionWin, ArchitectureAndRedirection) {
   EXPECT_EQ(wow64 != FALSE, core::IsWow64Process());
   EXPECT_EQ(wow64 != FALSE, core::IsWow64Process(GetCurrentProcess()));
 
+  char system_dir[MAX_PATH];
+  GetSystemDirectoryA(system_dir, MAX_PATH);
+  const std::string kernel = std::string(system_dir) + "\\kernel32.dll";
+  EXPECT_EQ(0x14Cu, MachineOf(kernel.c_str()));  // this 32-bit process sees its own system files
   void* previous = reinterpret_cast<void*>(1);
   if (DisableFsRedirection(&previous)) {
+    EXPECT_TRUE(wow64);
+    // Without redirection the system folder holds the 64-bit system files.
+    EXPECT_EQ(0x8664u, MachineOf(kernel.c_str()));
     EXPECT_TRUE(RevertFsRedirection(previous));
+    EXPECT_EQ(0x14Cu, MachineOf(kernel.c_str()));
   } else {
     EXPECT_EQ(nullptr, previous);
     // Without WOW64 there is no redirection to switch off.
