@@ -28,9 +28,12 @@ class MatchFinder {
   MatchFinder(const unsigned char* data, int length, int nice_length, int depth);
 
   // Adds position pos to the trees and stores in out the useful copies from pos: distances
-  // strictly increasing and lengths strictly increasing, so that for every length the shortest
-  // distance that allows it is listed. A length of exactly nice_length may be longer in truth
-  // (the tree compares no further); longer lengths are exact. Returns their count.
+  // strictly increasing and lengths strictly increasing, so that for every length the nearest
+  // distance found that allows it is listed. That is the nearest there is, up to the walk's
+  // depth, except where a nearer string as long overlaps its own output: copies at doubled
+  // multiples of its distance stand in for the ones it hides. A length of exactly nice_length
+  // may be longer in truth (the tree compares no further); longer lengths are exact. Returns
+  // their count.
   // Positions must be given in increasing order, each once, to Find or Skip.
   int Find(int pos, Match* out);
 

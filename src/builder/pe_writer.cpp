@@ -84,7 +84,8 @@ bool AppendSection(const core::String& engine, const char* name, const core::Str
   if (mapped_length < 0 || mapped_length > data.Length()) {
     return Refuse(error, out, "the mapped part is longer than the section data");
   }
-  if (length < payload::kPeOffsetField + 4) return Refuse(error, out, "the engine is not a PE file");
+  if (length < payload::kPeOffsetField + 4)
+    return Refuse(error, out, "the engine is not a PE file");
   const uint32_t pe = Get32(in + payload::kPeOffsetField);
   if (pe < payload::kMinPeOffset || pe > payload::kMaxPeOffset ||
       pe + payload::kPeOptionalHeader + 96 > static_cast<uint32_t>(length) ||
@@ -133,9 +134,8 @@ bool AppendSection(const core::String& engine, const char* name, const core::Str
   for (int64_t i = raw_offset; i < length; ++i) {
     if (in[i] != '\0') return Refuse(error, out, "the engine has data behind its last section");
   }
-  const int64_t raw_size =
-      AlignUp(mapped_length, section_alignment > file_alignment ? section_alignment
-                                                                : file_alignment);
+  const int64_t raw_size = AlignUp(
+      mapped_length, section_alignment > file_alignment ? section_alignment : file_alignment);
   const int64_t data_end = raw_offset + (data.Length() > raw_size ? data.Length() : raw_size);
   if (raw_size == 0 || image_end + raw_size > INT32_MAX || data_end > INT32_MAX - 2) {
     return Refuse(error, out, "the section is too large");

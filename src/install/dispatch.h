@@ -9,8 +9,9 @@ namespace install {
 // Its first form uninstalls nothing and returns false, until the uninstall driver takes over.
 bool RunUninstallDriver(const core::String& product_name);
 
-// The installation sequence, from opening the payload to ExitInstaller(1). Its first form ends
-// at once with ExitInstaller(1), until the installation sequence takes over. Never returns.
+// The installation sequence, from opening the payload to ExitInstaller(1). Its first form opens
+// the payload, reads the settings and checks the engine (each stops the process on damage), then
+// ends with ExitInstaller(1), until the installation sequence takes over. Never returns.
 [[noreturn]] void RunInstallationSequence();
 
 }  // namespace install

@@ -2,6 +2,7 @@
 #include "install/dispatch.h"
 
 #include "install/exit.h"
+#include "install/path_variables.h"
 #include "payload/container.h"
 #include "payload/settings.h"
 #include "payload/settings_flags.h"
@@ -14,6 +15,7 @@ void RunInstallationSequence() {
   // Opening the payload, reading the settings and the engine check; each ends the process on
   // damage.
   payload::PayloadInfo& opened = payload::OpenPayload();
+  InstallSystemSettingsHooks();  // folders, path variables and redirection for the reader
   payload::ReadInstallSettings(opened.settings);
   const payload::InstallSettings& settings = payload::Settings();
   payload::CheckEngine((settings.F2 & payload::kF2TestChecksums) != 0,

@@ -18,15 +18,15 @@ constexpr uint32_t kF1RestartRequiredBit = 0x4000;
 constexpr uint32_t kF1NoCompletionNotice = 0x400000;
 constexpr uint32_t kF2SummaryViewLog = 0x2000000;
 
-extern const char kInstallLogName[];       // "Install.LOG"
-extern const char kInstallerVersion[];     // "25.0"
-extern const char kLogSeparator[];         // "\r\n\r\n" + 46 asterisks + "\r\n"
+extern const char kInstallLogName[];         // "Install.LOG"
+extern const char kInstallerVersion[];       // "25.0"
+extern const char kLogSeparator[];           // "\r\n\r\n" + 46 asterisks + "\r\n"
 extern const char kFailureSummaryHeading[];  // "*** FAILURE SUMMARY ***\r\n"
-extern const char kLogDateFormat[];        // "d-M-yy h:ii:ssap"
+extern const char kLogDateFormat[];          // "d-M-yy h:ii:ssap"
 
 // The language strings of the finishing routine.
 constexpr int kStringFileFailure = 31;
-constexpr int kStringAskShowLog = 40;       // one "%s" for the log path
+constexpr int kStringAskShowLog = 40;  // one "%s" for the log path
 constexpr int kStringAskShowLogCaption = 41;
 constexpr int kStringCompleted = 42;
 constexpr int kStringCompletedCaption = 43;
@@ -74,7 +74,7 @@ enum class FinishNotice {
   kNone,
   kCompletionBox,  // language string 42, caption 43, information icon
   kSummaryPage,
-  kAskToShowLog,   // Yes/No with language string 40 (the path filled in), caption 41
+  kAskToShowLog,  // Yes/No with language string 40 (the path filled in), caption 41
 };
 struct FinishInputs {
   uint32_t F1 = 0;

@@ -77,8 +77,7 @@ bool WriteReport(const core::String& path, bool reinstall, const core::String& f
 }  // namespace
 
 bool OpenStepLog() {
-  return StepLog().Open(core::String(), core::FOPEN_TEMP | core::FOPEN_SHARE_READ) ==
-         core::FILE_OK;
+  return StepLog().Open(core::String(), core::FOPEN_TEMP | core::FOPEN_SHARE_READ) == core::FILE_OK;
 }
 
 bool Write(const char* text) {
@@ -149,9 +148,9 @@ void FinishInstallation(bool reinstall, bool show_notice, const core::String& fa
     case FinishNotice::kAskToShowLog: {
       const core::String question =
           FillLogPath(payload::LanguageString(kStringAskShowLog), log_path);
-      show_log = ui::ShowMessage(question.Text(),
-                                 payload::LanguageString(kStringAskShowLogCaption).Text(),
-                                 MB_YESNO | MB_ICONQUESTION) == IDYES;
+      show_log =
+          ui::ShowMessage(question.Text(), payload::LanguageString(kStringAskShowLogCaption).Text(),
+                          MB_YESNO | MB_ICONQUESTION) == IDYES;
       break;
     }
   }

@@ -13,9 +13,9 @@ struct ProcessHandles {
   HICON small_icon = nullptr;       // icon resource 1 at the small-icon size, for the windows
   HWND current_dialog = nullptr;    // the wizard dialog that is open, if any
   HWND installer_window = nullptr;  // the full-screen installer window, while it exists
-  // The temporary file in which the installation collects its log lines (opened with
-  // FOPEN_TEMP; its Name() is the path). Closed, with an empty name, until an installation opens
-  // it.
+  // The step log: the temporary file in which the installation collects its log lines (opened
+  // with FOPEN_TEMP by install::OpenStepLog; its Name() is the path). Closed, with an empty name,
+  // until an installation opens it; install::CloseStepLog and ExitInstaller close and delete it.
   core::File temporary_log;
   HANDLE notification_thread = nullptr;  // the notification worker, once started
 };

@@ -24,9 +24,9 @@ const char kVersionMismatchFormat[] =
 
 namespace {
 
-constexpr int kDataDirectoryCountPe32 = 92;   // optional header offset of NumberOfRvaAndSizes
+constexpr int kDataDirectoryCountPe32 = 92;  // optional header offset of NumberOfRvaAndSizes
 constexpr int kDataDirectoryCountPe64 = 108;
-constexpr int kCertificateEntryPe32 = 128;    // optional header offset of data directory 4
+constexpr int kCertificateEntryPe32 = 128;  // optional header offset of data directory 4
 constexpr int kCertificateEntryPe64 = 144;
 constexpr uint16_t kPe64Magic = 0x20B;
 constexpr int kCertificateDirectory = 4;
@@ -161,8 +161,7 @@ int ReadPayloadHeader(const char* section, int32_t span, PayloadHeader* header,
   header->archive_checksum = cursor.Next32();
 
   // A size that cannot be read is as broken as one out of range.
-  const int64_t settings_offset =
-      kPayloadHeaderSize + 4 * static_cast<int64_t>(header->file_count);
+  const int64_t settings_offset = kPayloadHeaderSize + 4 * static_cast<int64_t>(header->file_count);
   if (settings_offset > span) return kCorruptFileSize;
   for (int i = 0; i < header->file_count; ++i) {
     int32_t size = cursor.NextInt();

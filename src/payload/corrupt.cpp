@@ -31,39 +31,40 @@ core::String FormatCorruptText(const char* format, int code) {
     }
     // One conversion: '%', flags, width, precision (digits only), length modifiers, type.
     const char* q = p + 1;
-    char spec[32];
+    char conversion[32];
     int n = 0;
-    spec[n++] = '%';
+    conversion[n++] = '%';
     while (*q != '\0' && std::strchr("-+ #0", *q) != nullptr) {
-      if (n < 12) spec[n++] = *q;
+      if (n < 12) conversion[n++] = *q;
       ++q;
     }
     int digits = 0;
     while (*q >= '0' && *q <= '9') {
-      if (digits++ < 4) spec[n++] = *q;
+      if (digits++ < 4) conversion[n++] = *q;
       ++q;
     }
     if (*q == '.') {
-      spec[n++] = *q++;
+      conversion[n++] = *q++;
       digits = 0;
       while (*q >= '0' && *q <= '9') {
-        if (digits++ < 4) spec[n++] = *q;
+        if (digits++ < 4) conversion[n++] = *q;
         ++q;
       }
     }
     while (*q != '\0' && std::strchr("hlLqjzt", *q) != nullptr) ++q;
     if (*q != '\0' && std::strchr("diuxXo", *q) != nullptr) {
-      spec[n++] = *q++;
-      spec[n] = '\0';
+      conversion[n++] = *q++;
+      conversion[n] = '\0';
       char number[64];
-      // The spec is built here from digits, flags and one integer type only.
+      // The conversion is built here from digits, flags and one integer type only.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-      int written = std::snprintf(number, sizeof(number), spec, code);
+      int written = std::snprintf(number, sizeof(number), conversion, code);
 #pragma GCC diagnostic pop
-      if (written > 0) out.Append(number, written < static_cast<int>(sizeof(number))
-                                              ? written
-                                              : static_cast<int>(sizeof(number)) - 1);
+      if (written > 0)
+        out.Append(number, written < static_cast<int>(sizeof(number))
+                               ? written
+                               : static_cast<int>(sizeof(number)) - 1);
       p = q;
       continue;
     }

@@ -39,8 +39,7 @@ core::String CommandLineProgram() {
 // The running module's size in memory, from its own PE header.
 uint32_t ModuleImageSize(const char* base) {
   const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-  const IMAGE_NT_HEADERS32* nt =
-      reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+  const IMAGE_NT_HEADERS32* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
   return nt->OptionalHeader.SizeOfImage;
 }
 
@@ -61,8 +60,9 @@ PayloadInfo& OpenPayload() {
     if (error != 0) {
       const char* text =
           file.LastErrorText().IsEmpty() ? core::FileErrorText(error) : file.LastErrorText().Text();
-      core::Fatal("Error code 1: The installer could not open itself.\r\nFilename: %s\r\nError #%d: %s",
-                  path.Text(), error, text);
+      core::Fatal(
+          "Error code 1: The installer could not open itself.\r\nFilename: %s\r\nError #%d: %s",
+          path.Text(), error, text);
     }
   }
   const char* base = reinterpret_cast<const char*>(GetModuleHandleA(nullptr));

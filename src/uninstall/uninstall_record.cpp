@@ -9,8 +9,8 @@ namespace uninstall {
 
 const char kUninstallRecordName[] = "Uninstall.DAT";
 
-const int kUninstallerStrings[] = {10, 15, 20, 30, 34, 35, 39, 49, 53, 55, 56, 57, 58,
-                                   59, 65, 67, 68, 69, 70, 71, 74, 79, 80, 99, 100, 101, -1};
+const int kUninstallerStrings[] = {10, 15, 20, 30, 34, 35, 39, 49, 53, 55, 56,  57,  58, 59,
+                                   65, 67, 68, 69, 70, 71, 74, 79, 80, 99, 100, 101, -1};
 
 namespace {
 
@@ -157,8 +157,8 @@ bool AddRecordLine(const core::String& path, int kind) {
 
 void AddAssociationLine(const core::String& extension, const core::String& file_type,
                         const core::String& verb) {
-  Collection().association_text.AppendFormat("%s~!~%s~!~%s\r\n", extension.Text(),
-                                             file_type.Text(), verb.Text());
+  Collection().association_text.AppendFormat("%s~!~%s~!~%s\r\n", extension.Text(), file_type.Text(),
+                                             verb.Text());
 }
 
 void ClearRecord() {

@@ -90,23 +90,37 @@ TEST(EntryE2E, BadCommandLinesShowTheUsageBoxAndExitWithOne) {
   }
 }
 
-TEST(EntryE2E, QuietRoadsEndWithTheirExitCodeAndNoBox) {
-  struct {
-    const char* tail;
-    DWORD code;
-  } lines[] = {
-      {"/u:\"Nothing\"", 0},  // the uninstall road, whatever the driver reports
-      {"", 1},                // the installation road
-      {"   ", 1},
-  };
-  for (const auto& line : lines) {
-    SCOPED_TRACE(line.tail);
+TEST(EntryE2E, UninstallRoadEndsWithZeroAndNoBox) {
+  EngineRun engine;
+  ASSERT_TRUE(engine.Start("/u:\"Nothing\""));
+  DWORD code = 99;
+  // A box would keep the process alive, and the wait would run out.
+  EXPECT_TRUE(engine.WaitForExit(kTimeoutMs, &code));
+  EXPECT_EQ(code, 0u);
+}
+
+// The bare engine carries no payload: a start without options takes the installation road,
+// which finds no ".setup" section and says so.
+TEST(EntryE2E, PlainStartOfTheBareEngineSaysThereIsNoInstallationData) {
+  const char* const tails[] = {"", "   "};
+  for (const char* tail : tails) {
+    SCOPED_TRACE(tail);
     EngineRun engine;
-    ASSERT_TRUE(engine.Start(line.tail));
-    DWORD code = 99;
-    // A box would keep the process alive, and the wait would run out.
+    ASSERT_TRUE(engine.Start(tail));
+    ui_driver::Window box;
+    ASSERT_TRUE(ui_driver::WaitForWindow(engine.id(), "#32770", kTimeoutMs, &box));
+    EXPECT_EQ(box.caption, "Error");
+    const ui_driver::Control* text = ui_driver::FindControl(box, kMessageBoxTextId);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text,
+              "This program performs installations and uninstallations.\r\n"
+              "There is no installation data present.\r\n"
+              "No uninstallation parameters were specified.\r\n\r\n"
+              "You should not delete this program or execute it directly.");
+    ASSERT_TRUE(ui_driver::PressButton(box, IDOK));
+    DWORD code = 0;
     EXPECT_TRUE(engine.WaitForExit(kTimeoutMs, &code));
-    EXPECT_EQ(code, line.code);
+    EXPECT_EQ(code, 1u);
   }
 }
 

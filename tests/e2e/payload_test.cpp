@@ -232,14 +232,15 @@ TEST_F(PayloadE2E, SignedInstallerPassesTheEngineCheck) {
   core::String script;
   script.Append("cd '");
   script.Append(unix_dir.c_str());
-  script.Append("' || exit 1\n"
-                "command -v openssl >/dev/null && command -v osslsigncode >/dev/null || "
-                "{ touch no-tools done; exit 0; }\n"
-                "openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem "
-                "-days 2 -subj /CN=Vantorell-Test >/dev/null 2>&1 && osslsigncode sign -certs "
-                "cert.pem -key key.pem -n Test -in to_sign.exe -out signed.exe >/dev/null 2>&1; "
-                "rm -f key.pem cert.pem\n"
-                "touch done\n");
+  script.Append(
+      "' || exit 1\n"
+      "command -v openssl >/dev/null && command -v osslsigncode >/dev/null || "
+      "{ touch no-tools done; exit 0; }\n"
+      "openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem "
+      "-days 2 -subj /CN=Vantorell-Test >/dev/null 2>&1 && osslsigncode sign -certs "
+      "cert.pem -key key.pem -n Test -in to_sign.exe -out signed.exe >/dev/null 2>&1; "
+      "rm -f key.pem cert.pem\n"
+      "touch done\n");
   const std::string script_path = dir_ + "\\sign.sh";
   {
     std::ofstream file(script_path, std::ios::binary | std::ios::trunc);

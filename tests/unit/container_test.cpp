@@ -60,9 +60,9 @@ core::String MakeEngine(int sections = 4) {
   Put16(&pe, kPe + 20, 224);
   Put16(&pe, kPe + 22, 0x0102);
   Put16(&pe, kOptional, 0x10B);
-  Put32(&pe, kOptional + 4, 0x200);                  // size of code
+  Put32(&pe, kOptional + 4, 0x200);                   // size of code
   Put32(&pe, kOptional + 8, (sections - 1) * 0x200);  // size of initialised data
-  Put32(&pe, kOptional + 16, 0x1000);                // entry point
+  Put32(&pe, kOptional + 16, 0x1000);                 // entry point
   Put32(&pe, kOptional + 28, 0x400000);
   Put32(&pe, kOptional + 32, 0x1000);
   Put32(&pe, kOptional + 36, 0x200);
@@ -242,8 +242,8 @@ TEST(ContainerTest, WrittenInstallerReadsBackThroughTheEngineReaders) {
             contents.archive.Text());
 
   EngineImage image;
-  EXPECT_EQ(BuildEngineImage(file, installer.Length(), info.section, h.engine_checksum, true,
-                             false, &image),
+  EXPECT_EQ(BuildEngineImage(file, installer.Length(), info.section, h.engine_checksum, true, false,
+                             &image),
             0);
   EXPECT_FALSE(image.stripped);
   EXPECT_TRUE(image.bytes.IsEmpty());
@@ -319,7 +319,8 @@ const Damage kDamages[] = {
     {"NewerVersion", [](core::String* f, const SetupSection& s) { Put32(f, HeaderAt(s, 4), 2600); },
      "^The installer version \\(25\\.0\\) does not match the version of Vantorell Setup "
      "\\(26\\.0\\)\\.  Close all applications and reinstall Vantorell Setup\\. #end"},
-    {"SettingsLengthZero", [](core::String* f, const SetupSection& s) { Put32(f, HeaderAt(s, 8), 0); },
+    {"SettingsLengthZero",
+     [](core::String* f, const SetupSection& s) { Put32(f, HeaderAt(s, 8), 0); },
      "Error code: 22 #end"},
     {"SettingsLengthAtLimit",
      [](core::String* f, const SetupSection& s) { Put32(f, HeaderAt(s, 8), kMaxSettingsLength); },
@@ -370,7 +371,8 @@ TEST_P(ContainerDamageTest, StopsWithItsCode) {
   core::String installer = MakeInstaller(SampleContents());
   const SetupSection section = Find(installer);
   GetParam().craft(&installer, section);
-  EXPECT_EXIT(LoadInChild(installer), ::testing::ExitedWithCode(GetParam().expected[1] == 'n' ? 0 : 1),
+  EXPECT_EXIT(LoadInChild(installer),
+              ::testing::ExitedWithCode(GetParam().expected[1] == 'n' ? 0 : 1),
               GetParam().expected);
 }
 
@@ -400,8 +402,8 @@ struct Loaded {
   }
   int Build(bool check, bool strip, EngineImage* image, int64_t claimed_size = -1) {
     core::MemoryStream stream(file);
-    return BuildEngineImage(stream, claimed_size < 0 ? file.Length() : claimed_size,
-                            info.section, info.header.engine_checksum, check, strip, image);
+    return BuildEngineImage(stream, claimed_size < 0 ? file.Length() : claimed_size, info.section,
+                            info.header.engine_checksum, check, strip, image);
   }
 };
 
@@ -426,8 +428,8 @@ TEST(EngineImageTest, SectionsBehindThePayloadMoveUpWithTheirData) {
   const core::String extra("data of a section behind the payload");
   core::String both, error;
   builder::SectionPlacement placed;
-  ASSERT_TRUE(builder::AppendSection(installer, ".extra", extra, extra.Length(), &both, &placed,
-                                     &error))
+  ASSERT_TRUE(
+      builder::AppendSection(installer, ".extra", extra, extra.Length(), &both, &placed, &error))
       << error.Text();
   Loaded loaded(both);
   const SetupSection& s = loaded.info.section;
@@ -475,9 +477,8 @@ TEST(EngineImageDeathTest, CheckEngineStopsWithTheCode) {
     bool strip;
     const char* expected;
   } cases[] = {
-      {"EngineUnreadable",
-       [](Loaded* l) { l->info.file_size = l->info.section.raw_offset - 1; }, false,
-       "Error code: 35 #end"},
+      {"EngineUnreadable", [](Loaded* l) { l->info.file_size = l->info.section.raw_offset - 1; },
+       false, "Error code: 35 #end"},
       {"EngineChanged",
        [](Loaded* l) { l->file.SetAt(0x600, static_cast<char>(l->file[0x600] ^ 1)); }, false,
        "Error code: 40 #end"},
@@ -574,14 +575,16 @@ class SignedInstallerTest : public ::testing::TestWithParam<bool> {
     if (f == nullptr) return out;
     char buffer[4096];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) out.Append(buffer, static_cast<int>(n));
+    while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0)
+      out.Append(buffer, static_cast<int>(n));
     std::fclose(f);
     return out;
   }
   core::String Sign(const core::String& installer) {
     Save(dir_ + "/in.exe", installer);
     const std::string commands =
-        "cd '" + dir_ + "' && "
+        "cd '" + dir_ +
+        "' && "
         "openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 2 "
         "-subj /CN=Vantorell-Test >/dev/null 2>&1 && "
         "osslsigncode sign -certs cert.pem -key key.pem -n Test -in in.exe -out out.exe "
@@ -640,7 +643,8 @@ TEST(AppendSectionTest, LaysOutTheSectionBehindTheEngine) {
   for (int i = 0; i < 5000; ++i) data.AppendChar(static_cast<char>(i));
   core::String out, error;
   builder::SectionPlacement p;
-  ASSERT_TRUE(builder::AppendSection(engine, ".setup", data, 3000, &out, &p, &error)) << error.Text();
+  ASSERT_TRUE(builder::AppendSection(engine, ".setup", data, 3000, &out, &p, &error))
+      << error.Text();
   EXPECT_EQ(p.header_offset, kTable + 4 * kSectionHeaderSize);
   EXPECT_EQ(p.raw_offset, engine.Length());
   EXPECT_EQ(p.raw_size, 0x1000);
@@ -668,16 +672,32 @@ TEST(AppendSectionTest, RefusesEnginesItCannotExtend) {
     const char* name;
     std::function<core::String()> engine;
   } cases[] = {
-      {"NotPe", [] { core::String e = MakeEngine(); e.SetAt(kPe, 'X'); return e; }},
-      {"Pe32Plus", [] { core::String e = MakeEngine(); Put16(&e, kOptional, 0x20B); return e; }},
+      {"NotPe",
+       [] {
+         core::String e = MakeEngine();
+         e.SetAt(kPe, 'X');
+         return e;
+       }},
+      {"Pe32Plus",
+       [] {
+         core::String e = MakeEngine();
+         Put16(&e, kOptional, 0x20B);
+         return e;
+       }},
       {"NoRoomInTheTable", [] { return MakeEngine(16); }},
-      {"DataBehindTheSections", [] { core::String e = MakeEngine(); e.Append("overlay"); return e; }},
+      {"DataBehindTheSections",
+       [] {
+         core::String e = MakeEngine();
+         e.Append("overlay");
+         return e;
+       }},
       {"Truncated", [] { return MakeEngine().Left(0x100); }},
   };
   for (const Case& c : cases) {
     core::String out("old"), error;
     builder::SectionPlacement p;
-    EXPECT_FALSE(builder::AppendSection(c.engine(), ".setup", Bytes("payload"), 7, &out, &p, &error))
+    EXPECT_FALSE(
+        builder::AppendSection(c.engine(), ".setup", Bytes("payload"), 7, &out, &p, &error))
         << c.name;
     EXPECT_FALSE(error.IsEmpty()) << c.name;
     EXPECT_TRUE(out.IsEmpty()) << c.name;

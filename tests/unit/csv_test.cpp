@@ -12,7 +12,9 @@ namespace {
 
 using core::String;
 
-std::string Bytes(const String& s) { return std::string(s.Text(), static_cast<size_t>(s.Length())); }
+std::string Bytes(const String& s) {
+  return std::string(s.Text(), static_cast<size_t>(s.Length()));
+}
 
 TEST(CsvTest, FieldsAreQuotedOnlyWhenTheyMustBe) {
   struct Case {

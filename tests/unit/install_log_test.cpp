@@ -13,7 +13,9 @@ namespace {
 
 using core::String;
 
-std::string Bytes(const String& s) { return std::string(s.Text(), static_cast<size_t>(s.Length())); }
+std::string Bytes(const String& s) {
+  return std::string(s.Text(), static_cast<size_t>(s.Length()));
+}
 
 LogHeader SampleHeader() {
   LogHeader header;
@@ -76,12 +78,10 @@ TEST(InstallLogTest, OptionalHeaderLinesAreLeftOut) {
 }
 
 TEST(InstallLogTest, EndingCarriesTheFailuresOrTheCompletionText) {
-  EXPECT_EQ(Bytes(FormatLogEnding("", "Installation complete")),
-            "\r\nInstallation complete\r\n");
+  EXPECT_EQ(Bytes(FormatLogEnding("", "Installation complete")), "\r\nInstallation complete\r\n");
   EXPECT_EQ(Bytes(FormatLogEnding("Failed a\r\n\r\nFailed b\r\n\r\n", "unused")),
             "\r\n*** FAILURE SUMMARY ***\r\nFailed a\r\n\r\nFailed b\r\n\r\n");
-  EXPECT_EQ(std::string(kLogSeparator),
-            "\r\n\r\n" + std::string(46, '*') + "\r\n");
+  EXPECT_EQ(std::string(kLogSeparator), "\r\n\r\n" + std::string(46, '*') + "\r\n");
 }
 
 TEST(InstallLogTest, FailureBlocksAccumulate) {
@@ -151,8 +151,7 @@ TEST(InstallLogTest, FinishDecisions) {
       {"failures", 0, 0, true, false, true, false, FinishNotice::kAskToShowLog, false, true},
       {"failures, notice suppressed", kF1NoCompletionNotice, 0, true, false, true, false,
        FinishNotice::kAskToShowLog, false, true},
-      {"automatic with failures", 0, 0, true, true, true, false, FinishNotice::kNone, false,
-       true},
+      {"automatic with failures", 0, 0, true, true, true, false, FinishNotice::kNone, false, true},
       {"automatic success", kF1KeepLog, 0, true, true, false, true, FinishNotice::kNone, false,
        true},
       {"crash report", 0, 0, false, false, true, false, FinishNotice::kNone, false, true},

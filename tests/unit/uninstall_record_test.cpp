@@ -16,7 +16,9 @@ namespace {
 
 using core::String;
 
-std::string Bytes(const String& s) { return std::string(s.Text(), static_cast<size_t>(s.Length())); }
+std::string Bytes(const String& s) {
+  return std::string(s.Text(), static_cast<size_t>(s.Length()));
+}
 
 String WindowsDirectory() { return "C:\\WIN"; }
 
@@ -50,15 +52,15 @@ TEST_F(UninstallRecordTest, AddRecordLineRefusesRootsAndRepeatedFoldersAndKeys) 
       {"C:\\App\\a.exe", kRecordFile, true},
       {"C:\\App\\a.exe", kRecordFile, true},  // files are not de-duplicated
       {"C:\\App", kRecordFolder, true},
-      {"c:\\aPP", kRecordFolder, false},      // same folder, other letter case
-      {"C:\\", kRecordFolder, false},         // a drive root
+      {"c:\\aPP", kRecordFolder, false},  // same folder, other letter case
+      {"C:\\", kRecordFolder, false},     // a drive root
       {"C:\\", kRecordFile, false},
       {"C:", kRecordFile, false},
       {"", kRecordFile, false},
-      {"C:\\a", kRecordFile, true},           // four bytes are enough
+      {"C:\\a", kRecordFile, true},  // four bytes are enough
       {".vtr\\shell", kRecordClassKey, true},
       {".VTR\\SHELL", kRecordClassKey, false},
-      {"C:\\Data", kRecordClassKey, true},    // kinds share one set
+      {"C:\\Data", kRecordClassKey, true},  // kinds share one set
       {"c:\\data", kRecordFolder, false},
   };
   for (const Step& step : steps) {
@@ -119,7 +121,8 @@ TEST_F(UninstallRecordTest, EmptySectionsAreLeftOut) {
   const std::string tail = "~101\r\n\r\n~999\r\n\r\n";
   ASSERT_GE(built.size(), tail.size());
   EXPECT_EQ(built.substr(built.size() - tail.size()), tail);
-  for (const char* heading : {"[AutoClose]", "[Associations]", "[Firewall]", "[INF]", "[Registry]"}) {
+  for (const char* heading :
+       {"[AutoClose]", "[Associations]", "[Firewall]", "[INF]", "[Registry]"}) {
     EXPECT_EQ(built.find(heading), std::string::npos) << heading;
   }
 }
@@ -145,9 +148,8 @@ TEST_F(UninstallRecordTest, EverySectionSurvivesTheRoundTrip) {
     const char* title;
     const char* name;
     uint8_t action;
-  } entries[] = {{"A", "Title, with comma", "App \"One\"", 0},
-                 {"B", " padded ", "", 1},
-                 {"C", "", "Ask", 2}};
+  } entries[] = {
+      {"A", "Title, with comma", "App \"One\"", 0}, {"B", " padded ", "", 1}, {"C", "", "Ask", 2}};
   for (const auto& e : entries) {
     payload::AutoCloseEntry entry;
     entry.window_class = e.window_class;

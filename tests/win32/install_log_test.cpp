@@ -21,7 +21,9 @@ namespace {
 
 using core::String;
 
-std::string Bytes(const String& s) { return std::string(s.Text(), static_cast<size_t>(s.Length())); }
+std::string Bytes(const String& s) {
+  return std::string(s.Text(), static_cast<size_t>(s.Length()));
+}
 
 size_t CountOf(const std::string& text, const std::string& part) {
   size_t count = 0;
@@ -147,15 +149,17 @@ TEST_F(InstallLogFileTest, KeptLogHoldsHeaderStepsAndCompletionAndAppendsASecond
   ASSERT_EQ(first.rfind(header_start, 0), 0u) << first.substr(0, 200);
   const std::string after_date =
       "Install type: New\r\n"
-      "Install location: " + Bytes(dir_) + "\r\n"
+      "Install location: " +
+      Bytes(dir_) +
+      "\r\n"
       "Installer version: 25.0\r\n"
       "Product version: 2.0\r\n"
-      "Operating system: " + Bytes(core::WindowsName(0)) + "\r\n\r\n";
+      "Operating system: " +
+      Bytes(core::WindowsName(0)) + "\r\n\r\n";
   const size_t type_at = first.find("Install type: ");
   ASSERT_NE(type_at, std::string::npos);
   EXPECT_EQ(first.substr(type_at, after_date.size()), after_date);
-  EXPECT_EQ(first.substr(type_at + after_date.size()),
-            steps + "\r\nInstallation complete\r\n");
+  EXPECT_EQ(first.substr(type_at + after_date.size()), steps + "\r\nInstallation complete\r\n");
 
   OverwritingVersion() = "2.0";
   ASSERT_TRUE(OpenStepLog());

@@ -1,6 +1,8 @@
 // The section writer and the engine image over the real engine, checked by the system itself:
 // the image checksum against imagehlp's, the installer and the stripped image mapped by the
 // loader, and the payload read from the loader's mapping.
+#include "builder/payload_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +10,6 @@
 #include <iterator>
 #include <string>
 
-#include "builder/payload_writer.h"
 #include "builder/pe_writer.h"
 #include "core/file.h"
 #include "core/win32.h"
@@ -94,7 +95,8 @@ class PayloadWriterWin32 : public ::testing::Test {
 TEST_F(PayloadWriterWin32, ImageChecksumAgreesWithTheLinkerAndTheSystem) {
   const int pe = static_cast<int>(Get32(engine_, 60));
   EXPECT_NE(Get32(engine_, pe + 88), 0u) << "the linker wrote no checksum to compare with";
-  EXPECT_EQ(builder::PeImageChecksum(engine_.Text(), engine_.Length(), pe), Get32(engine_, pe + 88));
+  EXPECT_EQ(builder::PeImageChecksum(engine_.Text(), engine_.Length(), pe),
+            Get32(engine_, pe + 88));
 
   core::String installer, error;
   ASSERT_TRUE(builder::WriteInstaller(engine_, Contents(), &installer, &error)) << error.Text();
@@ -135,8 +137,8 @@ TEST_F(PayloadWriterWin32, LoaderMapsTheInstallerAndTheStrippedImage) {
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(again);
     const auto* nt2 = reinterpret_cast<const IMAGE_NT_HEADERS32*>(
         reinterpret_cast<const char*>(again) + dos->e_lfanew);
-    const auto* engine_nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(
-        engine_.Text() + Get32(engine_, 60));
+    const auto* engine_nt =
+        reinterpret_cast<const IMAGE_NT_HEADERS32*>(engine_.Text() + Get32(engine_, 60));
     EXPECT_EQ(nt2->OptionalHeader.SizeOfImage, engine_nt->OptionalHeader.SizeOfImage);
     EXPECT_EQ(nt2->FileHeader.NumberOfSections, engine_nt->FileHeader.NumberOfSections);
     FreeLibrary(again);
