@@ -10,7 +10,8 @@ namespace install {
 bool RunUninstallDriver(const core::String& product_name);
 
 // The installation sequence, from opening the payload to ExitInstaller(1). Its first form opens
-// the payload, reads the settings and checks the engine (each stops the process on damage), then
+// the payload, reads the settings, checks the engine and reads every archived file through the
+// archive reader (each stops the process on damage), then
 // ends with ExitInstaller(1), until the installation sequence takes over. Never returns.
 [[noreturn]] void RunInstallationSequence();
 

@@ -32,8 +32,10 @@ class EngineRun {
   EngineRun& operator=(const EngineRun&) = delete;
 
   // Starts the engine with the command-line tail (the text after the program's name).
-  bool Start(const std::string& tail) {
-    std::string line = "\"" + EnginePath() + "\"";
+  bool Start(const std::string& tail) { return StartProgram(EnginePath(), tail); }
+  // Starts another copy of the engine, such as an installer a test made, in the same way.
+  bool StartProgram(const std::string& program, const std::string& tail) {
+    std::string line = "\"" + program + "\"";
     if (!tail.empty()) line += " " + tail;
     return ui_driver::StartProcess(line, &process_);
   }
