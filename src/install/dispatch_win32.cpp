@@ -1,6 +1,8 @@
 // First forms of the uninstall driver and the installation sequence (see the header).
 #include "install/dispatch.h"
 
+#include <cstring>
+
 #include "install/exit.h"
 #include "install/path_variables.h"
 #include "payload/archive.h"
@@ -12,6 +14,23 @@
 
 namespace install {
 namespace {
+
+// The file's size as far as the archive is concerned: a signature appended behind an archive
+// that lies in the file is left out (see payload::ArchiveBytesEnd).
+int64_t ArchiveFileSize(payload::PayloadInfo& opened) {
+  const int64_t archive_end = static_cast<int64_t>(opened.section.raw_offset) +
+                              opened.header.archive_offset + opened.header.archive_size;
+  char head[4096];
+  core::File& file = payload::PayloadFile();
+  const int length = static_cast<int>(
+      opened.file_size < static_cast<int64_t>(sizeof(head)) ? opened.file_size : sizeof(head));
+  if (!file.SeekTo(0) || !file.Read(head, length)) return opened.file_size;
+  const int entry = payload::CertificateEntryOffset(head, length, opened.section.pe_offset);
+  if (entry < 0) return opened.file_size;
+  uint32_t cert[2];
+  std::memcpy(cert, head + entry, sizeof(cert));
+  return payload::ArchiveBytesEnd(opened.file_size, archive_end, cert[0], cert[1]);
+}
 
 // Reads every archived file through the archive reader, so that each archive check runs; the
 // file installation rules take the records here once they exist.
@@ -35,7 +54,8 @@ void ReadArchive(payload::PayloadInfo& opened, const payload::InstallSettings& s
   sources.section = opened.section_data;
   sources.section_size = opened.section_span;
   sources.executable = &payload::PayloadFile();
-  sources.executable_size = opened.file_size;
+  sources.executable_size =
+      archive_settings.archive_in_file ? ArchiveFileSize(opened) : opened.file_size;
   sources.raw_data_offset = static_cast<int32_t>(opened.section.raw_offset);
   sources.volumes = &volumes;
   sources.executable_directory = payload::ExecutableDirectory();

@@ -207,6 +207,14 @@ int CertificateEntryOffset(const char* image, int32_t length, int32_t pe_offset)
   return static_cast<int>(optional + entry);
 }
 
+int64_t ArchiveBytesEnd(int64_t file_size, int64_t archive_end, uint32_t cert_offset,
+                        uint32_t cert_size) {
+  if (cert_offset == 0 || cert_size == 0 || archive_end < 0) return file_size;
+  if (static_cast<int64_t>(cert_offset) + cert_size != file_size) return file_size;
+  const int64_t aligned = (archive_end + 7) / 8 * 8;
+  return cert_offset == aligned ? archive_end : file_size;
+}
+
 uint32_t EngineChecksum(const char* image, int32_t length, int32_t pe_offset) {
   const int64_t start = static_cast<int64_t>(pe_offset) + kEngineChecksumStart;
   if (pe_offset < 0 || start >= length) return core::Checksum(nullptr, 0);

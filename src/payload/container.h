@@ -150,6 +150,15 @@ int SettingsChecksumResult(const core::String& settings, uint32_t key);
 // header), or -1 when the optional header is too short or has fewer than five directories.
 int CertificateEntryOffset(const char* image, int32_t length, int32_t pe_offset);
 
+// Where the archive's bytes in the executable's file end when the archive lies in the file.
+// Authenticode signing appends the certificate table that the optional header's certificate
+// entry names (file offset and size, at cert_offset and cert_size) after zero bytes that align
+// it to 8; those bytes belong to the signature, not to the archive. When the file ends with such
+// a table that starts at archive_end rounded up to 8, the archive bytes end at archive_end;
+// otherwise every byte up to file_size counts (so that surplus bytes are still damage).
+int64_t ArchiveBytesEnd(int64_t file_size, int64_t archive_end, uint32_t cert_offset,
+                        uint32_t cert_size);
+
 // The engine checksum of the rule above over image[0, length), where length is the ".setup"
 // raw-data offset.
 uint32_t EngineChecksum(const char* image, int32_t length, int32_t pe_offset);

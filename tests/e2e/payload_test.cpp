@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/archive_writer.h"
 #include "builder/payload_writer.h"
 #include "builder/settings_writer.h"
 #include "engine_process.h"
@@ -222,60 +223,104 @@ std::string UnixPath(const std::string& path) {
   return result;
 }
 
+// A sound installer whose archive of two files lies in the file behind the mapped part of the
+// section (the layout in which signing appends its bytes right behind the archive).
+core::String ArchiveInFileInstaller() {
+  core::Vector<builder::ArchiveFile> files;
+  for (int i = 0; i < 2; ++i) {
+    builder::ArchiveFile f;
+    f.source_name = i == 0 ? "big.bin" : "odd.txt";
+    f.contents.AppendRepeated(static_cast<char>('a' + i), i == 0 ? 9000 : 7);
+    files.Append(f);
+  }
+  builder::ArchiveImage image = builder::WriteArchive(files, builder::ArchiveLayout());
+  builder::SettingsData settings = SoundSettings();
+  settings.archive_in_file = 1;
+  builder::PayloadContents contents;
+  contents.settings = builder::EncodeSettings(settings);
+  contents.file_sizes = image.file_sizes;
+  contents.archive = image.archive;
+  contents.archive_in_file = true;
+  core::String engine;
+  {
+    std::ifstream file(install::EnginePath(), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    engine.Assign(bytes.data(), static_cast<int>(bytes.size()));
+  }
+  core::String installer, error;
+  EXPECT_TRUE(builder::WriteInstaller(engine, contents, &installer, &error)) << error.Text();
+  return installer;
+}
+
 TEST_F(PayloadE2E, SignedInstallerPassesTheEngineCheck) {
-  const std::string path = Save("to_sign", Installer(SoundSettings()));
-  const std::string signed_path = dir_ + "\\signed.exe";
-  written_.push_back(signed_path);
   const std::string unix_dir = UnixPath(dir_);
   if (unix_dir.empty()) GTEST_SKIP() << "not running under Wine";
-  // A throwaway certificate and the signature, made by the host's tools.
-  core::String script;
-  script.Append("cd '");
-  script.Append(unix_dir.c_str());
-  script.Append(
-      "' || exit 1\n"
-      "command -v openssl >/dev/null && command -v osslsigncode >/dev/null || "
-      "{ touch no-tools done; exit 0; }\n"
-      "openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem "
-      "-days 2 -subj /CN=Vantorell-Test >/dev/null 2>&1 && osslsigncode sign -certs "
-      "cert.pem -key key.pem -n Test -in to_sign.exe -out signed.exe >/dev/null 2>&1; "
-      "rm -f key.pem cert.pem\n"
-      "touch done\n");
-  const std::string script_path = dir_ + "\\sign.sh";
-  {
-    std::ofstream file(script_path, std::ios::binary | std::ios::trunc);
-    file.write(script.Text(), script.Length());
-  }
-  written_.push_back(script_path);
-  ProgramRun sign;
-  ASSERT_TRUE(sign.Start(nullptr, "cmd.exe /c start /wait /unix /bin/sh " + UnixPath(script_path)));
-  DWORD code = 0;
-  ASSERT_TRUE(sign.WaitForExit(kTimeoutMs, &code));
-  // A Unix program started this way is not waited for: its last act marks the end.
-  const std::string done = dir_ + "\\done";
-  written_.push_back(done);
-  for (int waited = 0; waited < kTimeoutMs; waited += 100) {
-    if (GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES) break;
-    Sleep(100);
-  }
-  const std::string no_tools = dir_ + "\\no-tools";
-  if (GetFileAttributesA(no_tools.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    DeleteFileA(no_tools.c_str());
+  struct {
+    const char* name;
+    core::String installer;
+  } layouts[] = {
+      {"archive in the section", Installer(SoundSettings())},
+      {"archive in the file", ArchiveInFileInstaller()},
+  };
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    Save("to_sign", layout.installer);
+    const std::string signed_path = dir_ + "\\signed.exe";
+    DeleteFileA(signed_path.c_str());
+    written_.push_back(signed_path);
+    // A throwaway certificate and the signature, made by the host's tools.
+    core::String script;
+    script.Append("cd '");
+    script.Append(unix_dir.c_str());
+    script.Append(
+        "' || exit 1\n"
+        "command -v openssl >/dev/null && command -v osslsigncode >/dev/null || "
+        "{ touch no-tools done; exit 0; }\n"
+        "openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem "
+        "-days 2 -subj /CN=Vantorell-Test >/dev/null 2>&1 && osslsigncode sign -certs "
+        "cert.pem -key key.pem -n Test -in to_sign.exe -out signed.exe >/dev/null 2>&1; "
+        "rm -f key.pem cert.pem\n"
+        "touch done\n");
+    const std::string script_path = dir_ + "\\sign.sh";
+    {
+      std::ofstream file(script_path, std::ios::binary | std::ios::trunc);
+      file.write(script.Text(), script.Length());
+    }
+    written_.push_back(script_path);
+    const std::string done = dir_ + "\\done";
     DeleteFileA(done.c_str());
-    GTEST_SKIP() << "openssl or osslsigncode is not installed on the host";
-  }
-  ASSERT_NE(GetFileAttributesA(signed_path.c_str()), INVALID_FILE_ATTRIBUTES) << "signing failed";
-  std::ifstream file(signed_path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const core::String signed_file(bytes.data(), static_cast<int>(bytes.size()));
-  const int pe = static_cast<int>(Get32(signed_file, 60));
-  ASSERT_NE(Get32(signed_file, pe + 152), 0u) << "no signature in the file";
+    written_.push_back(done);
+    ProgramRun sign;
+    ASSERT_TRUE(
+        sign.Start(nullptr, "cmd.exe /c start /wait /unix /bin/sh " + UnixPath(script_path)));
+    DWORD code = 0;
+    ASSERT_TRUE(sign.WaitForExit(kTimeoutMs, &code));
+    // A Unix program started this way is not waited for: its last act marks the end.
+    for (int waited = 0; waited < kTimeoutMs; waited += 100) {
+      if (GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES) break;
+      Sleep(100);
+    }
+    const std::string no_tools = dir_ + "\\no-tools";
+    if (GetFileAttributesA(no_tools.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      DeleteFileA(no_tools.c_str());
+      DeleteFileA(done.c_str());
+      GTEST_SKIP() << "openssl or osslsigncode is not installed on the host";
+    }
+    ASSERT_NE(GetFileAttributesA(signed_path.c_str()), INVALID_FILE_ATTRIBUTES)
+        << "signing failed";
+    std::ifstream file(signed_path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const core::String signed_file(bytes.data(), static_cast<int>(bytes.size()));
+    const int pe = static_cast<int>(Get32(signed_file, 60));
+    ASSERT_NE(Get32(signed_file, pe + 152), 0u) << "no signature in the file";
 
-  ProgramRun run;
-  ASSERT_TRUE(run.Start(nullptr, "\"" + signed_path + "\""));
-  code = 99;
-  EXPECT_TRUE(run.WaitForExit(kTimeoutMs, &code)) << "the engine stopped with a box";
-  EXPECT_EQ(code, 1u);
+    // The engine checks its bytes and reads the whole archive without a word.
+    ProgramRun run;
+    ASSERT_TRUE(run.Start(nullptr, "\"" + signed_path + "\""));
+    code = 99;
+    EXPECT_TRUE(run.WaitForExit(kTimeoutMs, &code)) << "the engine stopped with a box";
+    EXPECT_EQ(code, 1u);
+  }
 }
 
 struct Damage {

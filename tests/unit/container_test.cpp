@@ -710,3 +710,29 @@ TEST(AppendSectionTest, RefusesEnginesItCannotExtend) {
 
 }  // namespace
 }  // namespace payload
+
+namespace payload {
+namespace {
+
+TEST(ArchiveBytesEndTest, LeavesOutOnlyASignatureRightBehindTheArchive) {
+  struct Case {
+    const char* name;
+    int64_t file_size, archive_end;
+    uint32_t cert_offset, cert_size;
+    int64_t expected;
+  } cases[] = {
+      {"unsigned", 5000, 5000, 0, 0, 5000},
+      {"signature after 3 alignment bytes", 6003 + 5 + 700, 6003, 6008, 700, 6003},
+      {"signature right behind an aligned archive", 6008 + 700, 6008, 6008, 700, 6008},
+      {"extra bytes before the signature stay", 6100 + 700, 6003, 6100, 700, 6100 + 700},
+      {"table not at the end of the file", 9000, 6003, 6008, 700, 9000},
+      {"empty table", 6008, 6003, 6008, 0, 6008},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ArchiveBytesEnd(c.file_size, c.archive_end, c.cert_offset, c.cert_size), c.expected)
+        << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace payload
