@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/fatal.h"
+#include "payload/byte_match.h"
 #include "payload/packed.h"
 
 namespace builder {
@@ -14,35 +15,8 @@ constexpr int kMinHashBits = 8;
 // Walk depth above which Find could store more candidates than kMaxMatches.
 constexpr int kMaxDepth = 64;
 
-inline uint32_t Load32(const unsigned char* p) {
-  uint32_t v;
-  memcpy(&v, p, sizeof v);
-  return v;
-}
-
-inline uint64_t Load64(const unsigned char* p) {
-  uint64_t v;
-  memcpy(&v, p, sizeof v);
-  return v;
-}
-
-// Number of equal bytes at a and b, at most cap.
-int EqualBytes(const unsigned char* a, const unsigned char* b, int cap) {
-  int n = 0;
-  while (n + 8 <= cap) {
-    const uint64_t diff = Load64(a + n) ^ Load64(b + n);
-    if (diff != 0) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-      return n + (__builtin_clzll(diff) >> 3);
-#else
-      return n + (__builtin_ctzll(diff) >> 3);
-#endif
-    }
-    n += 8;
-  }
-  while (n < cap && a[n] == b[n]) ++n;
-  return n;
-}
+using payload::EqualBytes;
+using payload::Load32;
 
 int HashBits(int length) {
   int bits = kMinHashBits;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/fatal.h"
+#include "payload/byte_match.h"
 #include "payload/packed.h"
 
 namespace payload {
@@ -17,34 +18,9 @@ constexpr int kMaxChain = 48;
 // A match this long is taken without looking further.
 constexpr int kGoodLength = 1024;
 
-inline uint32_t Load32(const unsigned char* p) {
-  uint32_t v;
-  memcpy(&v, p, sizeof v);
-  return v;
-}
-
-inline uint64_t Load64(const unsigned char* p) {
-  uint64_t v;
-  memcpy(&v, p, sizeof v);
-  return v;
-}
-
-// Number of equal bytes at a and b, at most cap.
-int MatchLength(const unsigned char* a, const unsigned char* b, int cap) {
-  int n = 0;
-  while (n + 8 <= cap) {
-    const uint64_t diff = Load64(a + n) ^ Load64(b + n);
-    if (diff != 0) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-      return n + (__builtin_clzll(diff) >> 3);
-#else
-      return n + (__builtin_ctzll(diff) >> 3);
-#endif
-    }
-    n += 8;
-  }
-  while (n < cap && a[n] == b[n]) ++n;
-  return n;
+// The common-prefix length of two byte runs.
+inline int MatchLength(const unsigned char* a, const unsigned char* b, int cap) {
+  return EqualBytes(a, b, cap);
 }
 
 inline int Width(int base, int step, int ones) {

@@ -1,7 +1,11 @@
 // Starting the engine under test from an e2e scenario.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "ui_driver.h"
 
@@ -48,6 +52,36 @@ class EngineRun {
 
  private:
   ui_driver::Process process_;
+};
+
+// A fixture with a folder of the test's own under the temporary folder (named after the suite);
+// the files saved through it and the folder go at the end of the test.
+class ScratchFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char temp[MAX_PATH];
+    ASSERT_GT(GetTempPathA(sizeof(temp), temp), 0u);
+    dir_ = std::string(temp) + "vt-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
+    CreateDirectoryA(dir_.c_str(), nullptr);
+  }
+  void TearDown() override {
+    for (const std::string& path : written_) DeleteFileA(path.c_str());
+    RemoveDirectoryA(dir_.c_str());
+  }
+  // Writes bytes to name + ".exe" in the folder; returns the path.
+  template <typename Bytes>
+  std::string Save(const std::string& name, const Bytes& bytes) {
+    const std::string path = dir_ + "\\" + name + ".exe";
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.Text(), bytes.Length());
+    EXPECT_TRUE(static_cast<bool>(file)) << path;
+    written_.push_back(path);
+    return path;
+  }
+
+  std::string dir_;
+  std::vector<std::string> written_;
 };
 
 }  // namespace install

@@ -76,30 +76,7 @@ SetupSection Find(const core::String& file) {
   return section;
 }
 
-class PayloadE2E : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char temp[MAX_PATH];
-    ASSERT_GT(GetTempPathA(sizeof(temp), temp), 0u);
-    dir_ = std::string(temp) + "vt-payload-e2e";
-    CreateDirectoryA(dir_.c_str(), nullptr);
-  }
-  void TearDown() override {
-    for (const std::string& path : written_) DeleteFileA(path.c_str());
-    RemoveDirectoryA(dir_.c_str());
-  }
-  std::string Save(const std::string& name, const core::String& bytes) {
-    const std::string path = dir_ + "\\" + name + ".exe";
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(bytes.Text(), bytes.Length());
-    EXPECT_TRUE(static_cast<bool>(file)) << path;
-    written_.push_back(path);
-    return path;
-  }
-
-  std::string dir_;
-  std::vector<std::string> written_;
-};
+class PayloadE2E : public install::ScratchFolderTest {};
 
 // One run of a program with a command line of the test's choosing; a run still going when the
 // object is destroyed (a failed scenario) is terminated.

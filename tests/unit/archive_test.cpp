@@ -18,6 +18,7 @@
 #include "payload/archive_hooks.h"
 #include "payload/language.h"
 #include "payload/pack_writer.h"
+#include "unit/fatal_line.h"
 
 namespace payload {
 namespace {
@@ -116,16 +117,7 @@ void FakeConfirmCancel() {
 // Writes the fatal message on one line (death-test output is matched line by line on Windows),
 // with an end mark so that "Error code: 5" cannot match "Error code: 55".
 void OneLineHandler(const char* message) {
-  for (const char* p = message; *p != '\0'; ++p) {
-    if (*p == '\r') {
-      std::fputs("<CR>", stderr);
-    } else if (*p == '\n') {
-      std::fputs("<LF>", stderr);
-    } else {
-      std::fputc(*p, stderr);
-    }
-  }
-  std::fputs(" #end\n", stderr);
+  test_support::WriteFatalLine("", message, " #end\n");
 }
 
 // --- installers ------------------------------------------------------------------------------
@@ -281,7 +273,7 @@ class ArchiveTest : public ::testing::Test {
   void SetUp() override {
     g_recorder = &recorder_;
     previous_hooks_ = SetArchiveHooks(
-        {&FakeProgress, &FakeStatus, &FakeHold, &FakePump, &FakeAsk, &FakeConfirmCancel});
+        {&FakeProgress, &FakeStatus, &FakeHold, &FakePump, &FakeAsk, &FakeConfirmCancel, nullptr});
     core::Vector<core::String>& table = LanguageTable();
     table.Clear();
     for (int i = 0; i < 100; ++i) table.Append(core::String());

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/fatal.h"
+#include "unit/fatal_line.h"
 
 namespace install {
 namespace {
@@ -283,17 +284,7 @@ TEST(UsageText, IsTheFixedTextWithMessageAndProgram) {
 // The handler of the death tests writes the fatal text on one line with CR and LF made visible
 // (death-test output is matched line by line on Windows).
 void VisibleHandler(const char* message) {
-  std::fputs("fatal: ", stderr);
-  for (const char* p = message; *p != '\0'; ++p) {
-    if (*p == '\r') {
-      std::fputs("<CR>", stderr);
-    } else if (*p == '\n') {
-      std::fputs("<LF>", stderr);
-    } else {
-      std::fputc(*p, stderr);
-    }
-  }
-  std::fputs("\n", stderr);
+  test_support::WriteFatalLine("fatal: ", message, "\n");
 }
 
 TEST(ReadCommandLineDeathTest, ErrorsEndThroughTheFatalPathWithTheUsageText) {

@@ -8,23 +8,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "unit/fatal_line.h"
+
 namespace core {
 namespace {
 
 // Death-test output is matched line by line on Windows, so the handler writes the message on one
 // line with CR and LF made visible.
 void WriteVisible(const char* prefix, const char* message) {
-  std::fputs(prefix, stderr);
-  for (const char* p = message; *p != '\0'; ++p) {
-    if (*p == '\r') {
-      std::fputs("<CR>", stderr);
-    } else if (*p == '\n') {
-      std::fputs("<LF>", stderr);
-    } else {
-      std::fputc(*p, stderr);
-    }
-  }
-  std::fputc('\n', stderr);
+  test_support::WriteFatalLine(prefix, message, "\n");
 }
 
 int g_handler_calls = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/string.h"
+#include "unit/fatal_line.h"
 
 namespace core {
 namespace {
@@ -207,17 +208,7 @@ TEST(HashTable, PointerKeysAndMove) {
 }
 
 void VisibleHandler(const char* message) {
-  std::fputs("fatal: ", stderr);
-  for (const char* p = message; *p != '\0'; ++p) {
-    if (*p == '\r') {
-      std::fputs("<CR>", stderr);
-    } else if (*p == '\n') {
-      std::fputs("<LF>", stderr);
-    } else {
-      std::fputc(*p, stderr);
-    }
-  }
-  std::fputc('\n', stderr);
+  test_support::WriteFatalLine("fatal: ", message, "\n");
 }
 
 using Node = Bucket<int, int>;

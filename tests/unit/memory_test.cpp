@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "core/fatal.h"
+#include "unit/fatal_line.h"
 
 // A failed allocation must come back as null so that the engine's handler sees it; the host
 // sanitizer would otherwise stop the process itself.
@@ -47,17 +48,7 @@ class ThrowingRelease : public MemoryRelease {
 // Writes the report on one line (CR and LF made visible) and checks the shape of the stack
 // dump: 80 words of eight hex digits, a CR before words 0, 8, 16, ... and a blank otherwise.
 void ReportHandler(const char* message) {
-  std::fputs("report: ", stderr);
-  for (const char* p = message; *p != '\0'; ++p) {
-    if (*p == '\r') {
-      std::fputs("<CR>", stderr);
-    } else if (*p == '\n') {
-      std::fputs("<LF>", stderr);
-    } else {
-      std::fputc(*p, stderr);
-    }
-  }
-  std::fputc('\n', stderr);
+  test_support::WriteFatalLine("report: ", message, "\n");
 
   const char* dump = std::strstr(message, "Stack contents:");
   int words = 0;

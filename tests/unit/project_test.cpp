@@ -376,7 +376,9 @@ TEST_F(ProjectTest, EnglishFormatsHaveTheEnginesArguments) {
     }
     auto it = formats.find(n);
     EXPECT_EQ(conversions, it == formats.end() ? "" : it->second) << "string " << n;
-    if (n != 63 && n != 64) EXPECT_FALSE(text.empty()) << "string " << n;
+    if (n != 63 && n != 64) {
+      EXPECT_FALSE(text.empty()) << "string " << n;
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/string.h"
+#include "unit/fatal_line.h"
 
 namespace core {
 namespace {
@@ -392,17 +393,7 @@ TEST(VectorTypeName, Readable) {
 
 // Writes the fatal message on one line with CR and LF visible, for the death expectations.
 void VisibleHandler(const char* message) {
-  std::fputs("fatal: ", stderr);
-  for (const char* p = message; *p != '\0'; ++p) {
-    if (*p == '\r') {
-      std::fputs("<CR>", stderr);
-    } else if (*p == '\n') {
-      std::fputs("<LF>", stderr);
-    } else {
-      std::fputc(*p, stderr);
-    }
-  }
-  std::fputc('\n', stderr);
+  test_support::WriteFatalLine("fatal: ", message, "\n");
 }
 
 TEST(VectorDeathTest, AtOutsideTheElementsEndsWithTheVectorMessage) {
