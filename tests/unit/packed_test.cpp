@@ -8,6 +8,7 @@
 #include "core/string.h"
 #include "payload/pack_writer.h"
 #include "payload/packed.h"
+#include "unit/test_bytes.h"
 
 namespace payload {
 namespace {
@@ -20,27 +21,8 @@ std::string Bytes(const String& s) {
 
 String FromBytes(const std::string& s) { return String(s.data(), static_cast<int>(s.size())); }
 
-// Deterministic pseudo-random bytes.
-class Random {
- public:
-  explicit Random(uint32_t seed) : state_(seed) {}
-  uint32_t Next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 17;
-    state_ ^= state_ << 5;
-    return state_;
-  }
-
- private:
-  uint32_t state_;
-};
-
-std::string RandomBytes(size_t n, uint32_t seed) {
-  Random r(seed);
-  std::string s(n, '\0');
-  for (char& c : s) c = static_cast<char>(r.Next());
-  return s;
-}
+using test_support::Random;
+using test_support::RandomBytes;
 
 std::string Text(size_t n, uint32_t seed) {
   static const char* const kWords[] = {

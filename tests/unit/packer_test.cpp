@@ -10,32 +10,15 @@
 #include "core/string.h"
 #include "payload/pack_writer.h"
 #include "payload/packed.h"
+#include "unit/test_bytes.h"
 
 namespace builder {
 namespace {
 
 using core::String;
 
-class Random {
- public:
-  explicit Random(uint32_t seed) : state_(seed) {}
-  uint32_t Next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 17;
-    state_ ^= state_ << 5;
-    return state_;
-  }
-
- private:
-  uint32_t state_;
-};
-
-std::string RandomBytes(size_t n, uint32_t seed) {
-  Random r(seed);
-  std::string s(n, '\0');
-  for (char& c : s) c = static_cast<char>(r.Next());
-  return s;
-}
+using test_support::Random;
+using test_support::RandomBytes;
 
 // Words of a small vocabulary with varied separators: text-like, with repeats at every distance.
 std::string Words(size_t n, uint32_t seed) {
