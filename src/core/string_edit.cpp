@@ -188,31 +188,27 @@ void String::AssignConcat(const char* const* texts, int count) {
   *this = std::move(result);
 }
 
-int String::ToLower() {
+namespace {
+
+// Maps every byte of data[0, length) through map; returns the number of bytes changed.
+int MapBytes(char* data, int length, unsigned char (*map)(unsigned char)) {
   int changed = 0;
-  for (int i = 0; i < used_; ++i) {
-    const unsigned char c = static_cast<unsigned char>(data_[i]);
-    const unsigned char lower = AsciiLower(c);
-    if (lower != c) {
-      data_[i] = static_cast<char>(lower);
+  for (int i = 0; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(data[i]);
+    const unsigned char mapped = map(c);
+    if (mapped != c) {
+      data[i] = static_cast<char>(mapped);
       ++changed;
     }
   }
   return changed;
 }
 
-int String::ToUpper() {
-  int changed = 0;
-  for (int i = 0; i < used_; ++i) {
-    const unsigned char c = static_cast<unsigned char>(data_[i]);
-    const unsigned char upper = AsciiUpper(c);
-    if (upper != c) {
-      data_[i] = static_cast<char>(upper);
-      ++changed;
-    }
-  }
-  return changed;
-}
+}  // namespace
+
+int String::ToLower() { return MapBytes(data_, used_, &AsciiLower); }
+
+int String::ToUpper() { return MapBytes(data_, used_, &AsciiUpper); }
 
 int String::TrimLeft(const char* set) {
   if (set == nullptr) set = kTrimSet;

@@ -50,12 +50,7 @@ std::string Table(size_t n) {
   return s;
 }
 
-std::string Repeat(const std::string& unit, size_t n) {
-  std::string s;
-  while (s.size() < n) s += unit;
-  s.resize(n);
-  return s;
-}
+using test_support::Repeat;
 
 // A packed block made by hand: head with u, then whatever the build function writes.
 String HandMade(int32_t u, const std::function<void(PackedStreamWriter&)>& build) {

@@ -47,12 +47,7 @@ std::string Table(size_t n) {
   return s;
 }
 
-std::string Repeat(const std::string& unit, size_t n) {
-  std::string s;
-  while (s.size() < n) s += unit;
-  s.resize(n);
-  return s;
-}
+using test_support::Repeat;
 
 // A few hundred KiB of mixed content, with a stretch repeated far back (beyond 64 KiB).
 std::string Mixed() {

@@ -1,4 +1,5 @@
-// Deterministic test data: a small xorshift generator and random byte strings made from it.
+// Deterministic test data: a small xorshift generator, random byte strings made from it, and
+// repeated units.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +28,14 @@ inline std::string RandomBytes(size_t n, uint32_t seed) {
   Random r(seed);
   std::string s(n, '\0');
   for (char& c : s) c = static_cast<char>(r.Next());
+  return s;
+}
+
+// unit repeated (the last copy cut) to exactly n bytes.
+inline std::string Repeat(const std::string& unit, size_t n) {
+  std::string s;
+  while (s.size() < n) s += unit;
+  s.resize(n);
   return s;
 }
 
