@@ -1,10 +1,14 @@
 // The message-box service.
 #include "ui/message_box.h"
 
+#include <cstdarg>
+
 #include "core/fatal.h"
+#include "install/command_line.h"
 #include "core/string.h"
 #include "install/process_state_win32.h"
 #include "payload/language.h"
+#include "payload/settings.h"
 
 namespace ui {
 
@@ -23,9 +27,33 @@ const char* ErrorCaption() {
   return caption.IsBlank() ? "Error" : caption.Text();
 }
 
+// Errors are shown in automatic mode only when the settings ask for it.
+constexpr uint32_t kF2ErrorsInAutomaticMode = 0x8;
+
 void ShowError(const char* text) {
   if (core::String(text).IsBlank()) return;
+  if (install::Options().automatic_mode &&
+      (payload::Settings().F2 & kF2ErrorsInAutomaticMode) == 0) {
+    return;
+  }
   ShowMessage(text, ErrorCaption(), MB_OK | MB_ICONERROR);
+}
+
+void ShowErrorFormat(const char* format, ...) {
+  core::String text;
+  va_list args;
+  va_start(args, format);
+  text.FormatV(format, args);
+  va_end(args);
+  ShowError(text.IsEmpty() ? format : text.Text());
+}
+
+bool AskYesNo(const char* text, const char* caption) {
+  return ShowMessage(text, caption, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+bool AskOkCancel(const char* text, const char* caption) {
+  return ShowMessage(text, caption, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
 }
 
 }  // namespace ui

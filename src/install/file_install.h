@@ -1,0 +1,34 @@
+// The file installation rules: the deletion rules that run just before the files are installed,
+// and, for every archived file, its destination, the overwrite and kind checks, what is recorded
+// for the uninstaller and how it is written (with the replacement at the next restart of a file
+// in use).
+#pragma once
+
+#ifdef _WIN32
+#include <cstdint>
+
+#include "core/date.h"
+#include "core/string.h"
+#include "payload/archive.h"
+
+namespace install {
+
+// Carries out every deletion rule of the settings in order.
+void ApplyDeletionRules();
+
+// Installs one archived file by its kind and options; called once per record in archive order.
+void InstallFileRecord(const payload::FileRecord& record);
+
+struct FileDataResult {
+  bool installed = false;            // written now
+  bool replaced_at_restart = false;  // scheduled to replace the destination at the next restart
+};
+// Writes one file (three attempts, verify-after-write, times and attributes, replacement at the
+// next restart when it stays in use). Failures go to the failure summary; a negative size ends
+// the process with corrupt-installer code 5.
+FileDataResult InstallFileData(const core::String& destination, const char* contents,
+                               int64_t size, const core::FileTimestamp& time,
+                               uint32_t attributes, bool existed_before);
+
+}  // namespace install
+#endif

@@ -1,0 +1,20 @@
+// The clean-up of the system's pending file operations and the self-deleting batch of the
+// uninstaller. (wininit.ini renames are core/deferred.h.)
+#pragma once
+
+#include "core/hash_table.h"
+#include "core/string.h"
+
+namespace uninstall {
+
+using PathSet = core::List<core::Bucket<bool, core::String>>;
+
+#ifdef _WIN32
+// Drops the pending deletions and moves of "PendingFileRenameOperations" that concern a path of
+// the set (lower-cased paths); writes its lines to the step log when with_log is set.
+void CancelPendingOperations(const PathSet& paths, bool with_log);
+// Writes "delunins.bat" into the temporary folder and starts it hidden; true when started.
+bool StartSelfDeleteBatch();
+#endif
+
+}  // namespace uninstall
