@@ -147,7 +147,7 @@ namespace {
 // The best operation found at one position: a run when distance is 0, else a copy; none when
 // gain (bits saved against literal bytes) is not positive.
 struct Choice {
-  int gain = 0;
+  int64_t gain = 0;  // 64 bits: a run of the whole input may be longer than 2^28 bytes
   int length = 0;
   int distance = 0;
 };
@@ -220,7 +220,7 @@ class Packer {
     int run = 1;
     while (i + run < length_ && s_[i + run] == s_[i]) ++run;
     if (run >= kMinRunCount) {
-      best.gain = 8 * run - RunBits(run);
+      best.gain = 8 * static_cast<int64_t>(run) - RunBits(run);
       best.length = run;
     }
     if (i + 4 > length_ || best.length >= kGoodLength) return best;
@@ -234,7 +234,7 @@ class Packer {
       if (distance >= kMinCopyDistance && cap > best.length && Load32(s_ + candidate) == prefix &&
           s_[candidate + best.length] == s_[i + best.length]) {
         const int n = MatchLength(s_ + candidate, s_ + i, cap);
-        const int gain = 8 * n - CopyBits(n, distance);
+        const int64_t gain = 8 * static_cast<int64_t>(n) - CopyBits(n, distance);
         if (n >= kMinCopyLength && gain > best.gain) {
           best.gain = gain;
           best.length = n;
