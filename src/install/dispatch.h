@@ -1,18 +1,19 @@
-// The two roads the entry dispatches to. Their owning parts replace these first forms.
+// The two roads the entry dispatches to: the uninstallation and the installation sequence.
 #pragma once
 
 #include "core/string.h"
 
 namespace install {
 
-// The uninstall driver: uninstalls the named product and returns whether it was uninstalled.
-// Its first form uninstalls nothing and returns false, until the uninstall driver takes over.
-bool RunUninstallDriver(const core::String& product_name);
+// The uninstall road: uninstalls the named product (uninstall::Uninstall); when that succeeds,
+// starts the uninstall notification with the address the driver read back (the settings'
+// NotifyURL) and writes and starts the self-deleting clean-up batch. Ends with ExitInstaller(0)
+// in every case. Never returns.
+[[noreturn]] void RunUninstallation(const core::String& product_name);
 
-// The installation sequence, from opening the payload to ExitInstaller(1). Its first form opens
-// the payload, reads the settings, checks the engine and reads every archived file through the
-// archive reader (each stops the process on damage), then
-// ends with ExitInstaller(1), until the installation sequence takes over. Never returns.
-[[noreturn]] void RunInstallationSequence();
+// The installation sequence, from opening the payload to ExitInstaller(1): the start checks, the
+// wizard and every phase that changes the system in its fixed order. Never returns; the exit
+// code is 1 after a successful installation as well as after a stop.
+[[noreturn]] void RunInstallation();
 
 }  // namespace install

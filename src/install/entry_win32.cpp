@@ -68,13 +68,8 @@ void RunEntry(HINSTANCE instance, const char* command_tail) {
 
   CommandLineOptions& options = Options();
   const Route route = ReadCommandLine(core::String(command_tail), ProgramFileName(), &options);
-  if (route == Route::kUninstall) {
-    // On success the uninstall notification and the deferred clean-up batch follow here, once
-    // those parts exist; the exit code is 0 in every case.
-    RunUninstallDriver(options.product_to_uninstall);
-    ExitInstaller(0);
-  }
-  RunInstallationSequence();
+  if (route == Route::kUninstall) RunUninstallation(options.product_to_uninstall);
+  RunInstallation();
 }
 
 }  // namespace install

@@ -4,8 +4,22 @@
 
 #ifdef _WIN32
 #include "core/string.h"
+#include "core/win32.h"
 
 namespace install {
+
+// The message that carries the percentage to the installer window (wParam = 0 to 100).
+constexpr UINT kProgressMessage = WM_APP + 1;
+
+// The modeless progress page while it is open: the page, its progress bar (control 1007) and its
+// status text (control 1011). The page fills these when it opens and clears them when it is
+// destroyed; all null while there is no page.
+struct ProgressPageHandles {
+  HWND page = nullptr;
+  HWND progress_bar = nullptr;
+  HWND status_text = nullptr;
+};
+ProgressPageHandles& ProgressPage();
 
 // Posts the percentage (0 to 100) to the installer window and the progress page, then dispatches
 // waiting messages.
@@ -23,6 +37,8 @@ void HoldStatusFor(int ms);
 // Removes and dispatches every waiting message of the thread; true when a destroy or quit
 // message was among them.
 bool PumpMessages();
+// Points the archive reader's progress, status, hold and message hooks at the functions above.
+void UseArchiveProgressHooks();
 
 }  // namespace install
 #endif

@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# Installation benchmark: the same files installed under Wine by an installer of ours, by NSIS
+# installers (Debian's makensis: its default compressor, and `SetCompressor /SOLID lzma`) and
+# copied by xcopy, each run timed as a whole process, in the same run and the same prefix. Two
+# file sets: 3000 text files of 1 to 8 KiB, and 4 files of 20 MiB of mixed data. Prints a table
+# of median times and installer sizes with their ratios against ours. Not run by CI.
+#
+# Usage: bash bench/install_bench.sh
+# Environment: BENCH_ROUNDS (default 5) timed runs of each installer per set, interleaved;
+# BENCH_WIN32 (default build/win32) and BENCH_NATIVE (default build/native-release) are the build
+# folders of the engine and the builder; BENCH_SETS (default "small large").
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+rounds=${BENCH_ROUNDS:-5}
+win32_build=${BENCH_WIN32:-build/win32}
+native_build=${BENCH_NATIVE:-build/native-release}
+sets=${BENCH_SETS:-small large}
+work=$top/build/bench-install
+mkdir -p "$work"
+here=$top/bench/install
+
+command -v makensis >/dev/null || { echo "install_bench: makensis is missing (bash scripts/bootstrap.sh)" >&2; exit 1; }
+
+echo "== building the engine ($win32_build) and the builder ($native_build)" >&2
+# A build folder that exists is only brought up to date, whatever preset made it.
+[ -f "$win32_build/CMakeCache.txt" ] || cmake --preset win32 -B "$win32_build" >/dev/null
+cmake --build "$win32_build" --target vantorell >/dev/null
+[ -f "$native_build/CMakeCache.txt" ] || cmake --preset native-release -B "$native_build" >/dev/null
+cmake --build "$native_build" --target vantorell-build >/dev/null
+engine=$top/$win32_build/src/vantorell.exe
+builder=$top/$native_build/src/builder/vantorell-build
+
+# The file sets, made once (deterministic bytes; remade when the generator changes).
+stamp=$(sha1sum "$here/make_files.py" | cut -c1-12)
+for set in $sets; do
+  if [ "$(cat "$work/data/$set.stamp" 2>/dev/null)" != "$stamp" ]; then
+    echo "== making the $set file set" >&2
+    rm -rf "$work/data/$set"
+    python3 "$here/make_files.py" "$set" "$work/data/$set"
+    echo "$stamp" >"$work/data/$set.stamp"
+  fi
+done
+
+# The installers. Ours is rebuilt each run (the engine changes); NSIS's only when its inputs did.
+nsis_stamp="$stamp $(sha1sum "$here/bench.nsi" | cut -c1-12) $(makensis -VERSION)"
+for set in $sets; do
+  echo "== building the installers of the $set set" >&2
+  printf '[product]\nname = "Bench"\nversion = "1.0"\n\n[[file]]\nsource = "%s"\n' \
+    "data/$set" >"$work/ours-$set.toml"
+  "$builder" "$work/ours-$set.toml" -o "$work/ours-$set.exe" --engine "$engine" 2>/dev/null
+  for kind in zlib lzma; do
+    out=$work/nsis-$kind-$set.exe
+    if [ ! -f "$out" ] || [ "$(cat "$out.stamp" 2>/dev/null)" != "$nsis_stamp" ]; then
+      extra=()
+      [ "$kind" = lzma ] && extra=(-DLZMA)
+      makensis -V1 "${extra[@]}" "-DSOURCE=$work/data/$set" "-DOUTFILE=$out" "$here/bench.nsi" >&2
+      echo "$nsis_stamp" >"$out.stamp"
+    fi
+  done
+done
+
+# A prefix of the bench's own, a private display, and a wineserver kept running between the runs
+# so that every run starts the same way.
+export VANTORELL_WINE_ROOT=$work/wine
+harness=$top/tests/harness
+trap 'bash "$harness/wine-teardown" >/dev/null 2>&1' EXIT
+bash "$harness/wine-setup" >/dev/null
+rm -rf "$VANTORELL_WINE_ROOT/unit"
+VANTORELL_PREFIX=bench bash "$harness/wine-run" cmd /c exit 0 >/dev/null 2>&1
+ROOT=$VANTORELL_WINE_ROOT source "$harness/wine-env"
+export WINEPREFIX=$VANTORELL_WINE_ROOT/prefixes/bench
+drive_c=$WINEPREFIX/drive_c
+wineserver -w  # the server of the prefix's first run ends; then one that stays
+wineserver -p
+mkdir -p "$drive_c/bench/out"
+echo "== copying the sets and the installers into the prefix" >&2
+for set in $sets; do
+  cp -r "$work/data/$set" "$drive_c/bench/$set"
+  cp "$work"/ours-"$set".exe "$work"/nsis-*-"$set".exe "$drive_c/bench/"
+done
+
+key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Bench'
+# Runs one method on one set once, from a clean target, and prints the seconds it took.
+run_once() {
+  local method=$1 set=$2 target=$drive_c/bench/out/$1
+  rm -rf "$target"
+  wine reg delete "$key" /f >/dev/null 2>&1 || true
+  local start end rc=0
+  start=$(date +%s%N)
+  case $method in
+    ours) wine "C:\\bench\\ours-$set.exe" /a "/d:C:\\bench\\out\\ours" >/dev/null 2>&1 || rc=$? ;;
+    nsis-zlib | nsis-lzma)
+      wine "C:\\bench\\$method-$set.exe" /S "/D=C:\\bench\\out\\$method" >/dev/null 2>&1 || rc=$? ;;
+    xcopy) wine xcopy "C:\\bench\\$set" "C:\\bench\\out\\xcopy" /e /i /q /y >/dev/null 2>&1 || rc=$? ;;
+  esac
+  end=$(date +%s%N)
+  # A run that did not put every file in place measures nothing.
+  local want got
+  want=$(find "$drive_c/bench/$set" -type f | wc -l)
+  got=$(find "$target" -type f \( -name '*.txt' -o -name '*.bin' \) 2>/dev/null | wc -l)
+  if [ "$got" != "$want" ]; then
+    echo "install_bench: $method on $set placed $got of $want files (exit code $rc)" >&2
+    exit 1
+  fi
+  echo $(((end - start) / 1000000))
+}
+
+median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+ms() { awk -v m="$1" 'BEGIN {printf "%.2f", m / 1000}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "-"}'; }
+
+methods=(ours nsis-zlib nsis-lzma xcopy)
+declare -A label=([ours]="vantorell (ours)" [nsis-zlib]="NSIS default (zlib)"
+  [nsis-lzma]="NSIS /SOLID lzma" [xcopy]="xcopy (plain copy)")
+declare -A times
+for set in $sets; do
+  echo "== timing the $set set: $rounds rounds" >&2
+  for m in "${methods[@]}"; do run_once "$m" "$set" >/dev/null; done  # warm caches, not timed
+  for ((r = 1; r <= rounds; r++)); do
+    for m in "${methods[@]}"; do
+      times[$set.$m]+=" $(run_once "$m" "$set")"
+    done
+  done
+done
+
+files_line() {
+  local set=$1
+  printf '%s files, %s MiB' "$(find "$work/data/$set" -type f | wc -l)" \
+    "$(du -sm "$work/data/$set" | cut -f1)"
+}
+echo
+echo "Installation under Wine $(wine --version | sed 's/^wine-//'), median of $rounds runs each"
+echo "(ratios: ours / the method's; below 1 means ours is faster or smaller)"
+for set in $sets; do
+  echo
+  echo "$set set: $(files_line "$set")"
+  # shellcheck disable=SC2086
+  ours_time=$(median ${times[$set.ours]})
+  ours_size=$(stat -c %s "$work/ours-$set.exe")
+  printf '  %-22s %12s %10s %10s %10s\n' method "installer" "size ratio" "time (s)" "time ratio"
+  for m in "${methods[@]}"; do
+    # shellcheck disable=SC2086
+    t=$(median ${times[$set.$m]})
+    if [ "$m" = xcopy ]; then
+      size="-"
+      size_ratio="-"
+    else
+      size=$(stat -c %s "$work/$m-$set.exe")
+      size_ratio=$(ratio "$ours_size" "$size")
+    fi
+    printf '  %-22s %12s %10s %10s %10s\n' "${label[$m]}" "$size" "$size_ratio" "$(ms "$t")" \
+      "$(ratio "$ours_time" "$t")"
+  done
+done

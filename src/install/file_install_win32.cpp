@@ -1,0 +1,399 @@
+// The file installation rules on the running system: the deletion rules before the files, then
+// per archived file its destination, checks, records and the write with its fallbacks.
+#include "install/file_install.h"
+
+#include <climits>
+
+#include "core/file.h"
+#include "core/hash_table.h"
+#include "core/path.h"
+#include "core/security.h"
+#include "core/system_message.h"
+#include "core/win32.h"
+#include "install/command_line.h"
+#include "install/component_registration.h"
+#include "install/file_rules.h"
+#include "install/install_log.h"
+#include "install/installation_state.h"
+#include "install/path_variables.h"
+#include "install/progress.h"
+#include "install/system_folders.h"
+#include "install/version_resource_win32.h"
+#include "payload/corrupt.h"
+#include "payload/language.h"
+#include "payload/settings.h"
+#include "payload/settings_flags.h"
+#include "uninstall/uninstall_record.h"
+
+namespace install {
+
+namespace {
+
+constexpr uint32_t kProtectingAttributes = 0x7;  // read-only, hidden, system
+// Read-only, hidden, system, archive, temporary and offline: the bits a record may set.
+constexpr uint32_t kRecordAttributeMask = 0x1127;
+constexpr int kWriteAttempts = 3;
+constexpr DWORD kRetryWaitMs = 50;
+// The largest piece handed to one File::Write call.
+constexpr int64_t kWritePiece = 0x40000000;
+
+bool ExpandEnvironment(core::String* text) {
+  const DWORD needed = ExpandEnvironmentStringsA(text->Text(), nullptr, 0);
+  if (needed == 0) return false;
+  core::String expanded;
+  expanded.SetLength(static_cast<int>(needed));
+  const DWORD length = ExpandEnvironmentStringsA(text->Text(), expanded.Data(), needed);
+  if (length == 0 || length > needed) return false;
+  expanded.SetLength(lstrlenA(expanded.Text()));
+  *text = expanded;
+  return true;
+}
+
+bool ExpandVariables(core::String* text) { return ExpandPathVariables(text); }
+
+// --- deletion rules ---
+
+void DeleteListedFile(const core::String& path, uint32_t rule_options) {
+  core::ClearAttributes(path, kProtectingAttributes);
+  if (core::DeleteFile(path, 0)) {
+    WriteFormat("Deleted file: %s\r\n", path.Text());
+    return;
+  }
+  const core::String reason = core::LastErrorMessage();
+  if ((rule_options & kDeletionAtRestart) == 0) {
+    WriteFormat("Failed to delete file '%s': %s\r\n\r\n", path.Text(), reason.Text());
+    return;
+  }
+  WriteFormat("File '%s' will be deleted after rebooting: %s\r\n\r\n", path.Text(),
+              reason.Text());
+  if (core::DeleteFile(path, core::FDEL_AT_RESTART)) {
+    payload::Settings().F1 |= payload::kF1RestartRequired;
+  } else {
+    AddFailure("Failed to register '%s' for deletion: %s\r\n\r\n", path.Text(),
+               core::LastErrorMessage().Text());
+  }
+}
+
+// The existing files a rule's specification names, each once, in the order found.
+core::Array<core::String> ListRuleFiles(const payload::FileDeletion& rule,
+                                        const core::String& installation_directory) {
+  core::String specification = rule.file_specification;
+  ExpandPathVariables(&specification);
+  const core::Vector<DeletionPattern> patterns =
+      DeletionPatterns(specification, installation_directory, &ExpandEnvironment);
+  core::Array<core::String> files;
+  core::List<core::Bucket<bool, core::String>> seen;
+  for (int i = 0; i < patterns.Count(); ++i) {
+    core::Vector<core::FileInfo> found;
+    const unsigned options = patterns[i].recursive ? unsigned{core::FLIST_RECURSIVE} : 0u;
+    core::ListFiles(patterns[i].pattern, &found, options);
+    for (int j = 0; j < found.Count(); ++j) {
+      core::String key = found[j].name;
+      key.ToUpper();
+      if (seen.Contains(key)) continue;
+      seen.Set(key, true);
+      files.Append(found[j].name);
+    }
+  }
+  return files;
+}
+
+// --- writing ---
+
+bool WriteContents(core::File* file, const char* contents, int64_t size) {
+  int64_t done = 0;
+  while (done < size) {
+    const int64_t left = size - done;
+    const int piece = static_cast<int>(left < kWritePiece ? left : kWritePiece);
+    if (!file->Write(contents + done, piece)) return false;
+    done += piece;
+  }
+  return true;
+}
+
+bool ContentsMatch(const core::String& path, const char* contents, int64_t size) {
+  if (size > INT_MAX) return false;
+  return core::FileEquals(path, contents, static_cast<int>(size));
+}
+
+void ApplyTimesAndAttributes(const core::String& destination, const core::FileTimestamp& time,
+                             uint32_t attributes) {
+  if (time.IsValid()) {
+    core::File file;
+    if (file.Open(destination, core::FOPEN_FOR_SETTING_TIMES) == core::FILE_OK) {
+      file.SetCreationTime(time);
+      file.SetWriteTime(time);
+      file.Close();
+    }
+  }
+  if (attributes != core::kNoAttributes) {
+    core::ChangeAttributes(destination, attributes, kRecordAttributeMask);
+  }
+}
+
+// Saves the contents beside the destination and registers the move over it at the next restart.
+// True when registered (the log then holds text and the report); otherwise text has the reason.
+bool ReplaceAtRestart(const core::String& destination, const char* contents, int64_t size,
+                      core::String* text) {
+  const core::String temporary =
+      core::MakeTempFile(core::DirectoryPart(destination), core::String(), core::FTEMP_NO_FALLBACK);
+  bool saved = false;
+  if (!temporary.IsEmpty() && size <= INT_MAX) {
+    saved = core::SaveFile(temporary, contents, static_cast<int>(size)) == core::FILE_OK;
+  }
+  if (!saved) {
+    const DWORD error = GetLastError();
+    if (!temporary.IsEmpty()) core::DeleteFile(temporary, 0);
+    text->AppendFormat(
+        "Failed to register '%s' for replacement because no temporary file could be "
+        "created.\r\n%s\r\n\r\n",
+        destination.Text(), core::SystemMessage(error).Text());
+    return false;
+  }
+  core::GrantFileFullAccess(temporary);
+  const core::String short_temporary = core::ShortPath(temporary);
+  if (core::MoveFile(short_temporary, destination, core::FMOVE_AT_RESTART)) {
+    payload::Settings().F1 |= payload::kF1RestartRequired;
+    text->AppendFormat(
+        "\"%s\" was successfully registered for replacement.\r\nTemporary file is "
+        "\"%s\"\r\nReboot will be required.\r\n\r\n",
+        destination.Text(), short_temporary.Text());
+    WriteString(*text);
+    return true;
+  }
+  const DWORD error = GetLastError();
+  text->AppendFormat("Failed to register '%s' for replacement with temporary file '%s'\r\n%s\r\n\r\n",
+                     destination.Text(), short_temporary.Text(),
+                     core::SystemMessage(error).Text());
+  core::DeleteFile(temporary, 0);
+  return false;
+}
+
+// --- one record ---
+
+DestinationFolders FoldersFor(uint32_t kind) {
+  const payload::InstallSettings& settings = payload::Settings();
+  DestinationFolders folders;
+  folders.installation_directory = Options().installation_directory;
+  folders.shared_path = settings.SharedPath;
+  if (kind == kKindFont) folders.fonts = FolderPath(SystemFolder::Fonts);
+  if (kind >= kKindSystemShared && kind <= kKindTypeLibrary) {
+    folders.system = FolderPath(SystemFolder::System);
+  }
+  folders.uninstall_data_folder =
+      UninstallDataFolder(Options().installation_directory, settings.UninstallSubdir);
+  folders.expand_path_variables = &ExpandVariables;
+  return folders;
+}
+
+void ListSharedFile(const payload::FileRecord& record, const core::String& destination) {
+  if (!IsSharedListKind(record.kind)) return;
+  InstallationState& state = Installation();
+  if (record.kind == kKindComServer) state.com_servers.Append(destination);
+  if (record.kind == kKindTypeLibrary) state.type_libraries.Append(destination);
+  core::String entry = destination;
+  const int mark = SharedFileMark(record.kind, record.options);
+  if (mark >= 0) entry.AppendChar(static_cast<char>(mark));
+  state.shared_file_entries.Append(entry);
+}
+
+ExistingFile ExaminePresent(const payload::FileRecord& record, const core::String& destination) {
+  ExistingFile existing;
+  existing.exists = core::FileExists(destination);
+  if (!existing.exists) return existing;
+  core::FileInfo info;
+  if (core::GetFileInfo(destination, &info, false) && info.last_write_time.IsValid()) {
+    existing.time_known = true;
+    existing.last_write = info.last_write_time;
+  }
+  if (record.kind >= kKindSystemShared && record.kind <= kKindVersioned &&
+      !record.kind_text.IsBlank()) {
+    existing.version = FileVersionText(destination);
+  }
+  return existing;
+}
+
+void AddShortcutEntry(const payload::FileRecord& record, const core::String& destination) {
+  const bool plain_with_shortcut =
+      record.kind == kKindPlain && (record.options & kOptionShortcuts) != 0;
+  if (!plain_with_shortcut && record.kind != kKindStartup) return;
+  payload::ShortcutEntry entry;
+  entry.desktop = (record.options & kOptionDesktopShortcut) != 0;
+  entry.start_menu = (record.options & kOptionStartMenuShortcut) != 0;
+  entry.startup = record.kind == kKindStartup;
+  entry.not_recorded = (record.options & kOptionNotOwned) != 0;
+  entry.target = destination;
+  entry.name = record.kind_text;
+  entry.icon = record.shortcut_icon;
+  entry.arguments = record.shortcut_arguments;
+  entry.working_folder = record.shortcut_working_folder;
+  entry.expand_target = false;
+  payload::Settings().shortcuts.Append(entry);
+}
+
+// Creates and records the destination's folder; false (with the failure reported) when it
+// cannot be created.
+bool PrepareFolder(const payload::FileRecord& record, const Destination& destination) {
+  if (!destination.in_product_folders) return true;
+  const core::String folder = core::DirectoryPart(destination.path);
+  if (core::SamePath(folder, Options().installation_directory)) return true;
+  if (!core::CreateDirectories(folder)) {
+    const core::String reason = core::LastErrorMessage();
+    AddFailure("%s %s\r\n%s\r\n\r\nNot installed: %s\r\n\r\n",
+               payload::LanguageString(kStringFolderFailure).Text(), folder.Text(), reason.Text(),
+               destination.path.Text());
+    return false;
+  }
+  if ((IsOwnKind(record.kind) || record.kind == kKindShared) &&
+      (record.options & kOptionNotOwned) == 0) {
+    uninstall::AddRecordLine(folder, uninstall::kRecordFolder);
+  }
+  return true;
+}
+
+}  // namespace
+
+void ApplyDeletionRules() {
+  const core::Vector<payload::FileDeletion>& rules = payload::Settings().deletion_rules;
+  const core::String installation_directory = Options().installation_directory;
+  bool any_met = false;
+  for (int r = 0; r < rules.Count(); ++r) {
+    const payload::FileDeletion& rule = rules[r];
+    core::DateTime date;
+    if (IsDateCondition(rule.condition) && !ReadDeletionDate(rule.condition_value, &date)) {
+      payload::ReportCorrupt(kCorruptDeletionDate);
+    }
+    const core::Array<core::String> files = ListRuleFiles(rule, installation_directory);
+    for (int i = 0; i < files.Count(); ++i) {
+      core::FileInfo info;
+      if (!core::GetFileInfo(files[i], &info, false)) continue;
+      if (!DeletionConditionMet(rule.condition, rule.condition_value, date, info.last_write_time,
+                                info.size)) {
+        continue;
+      }
+      any_met = true;
+      DeleteListedFile(files[i], rule.options);
+    }
+  }
+  if (any_met) Write("\r\n");
+}
+
+void InstallFileRecord(const payload::FileRecord& record) {
+  payload::InstallSettings& settings = payload::Settings();
+  const Destination destination = ComputeDestination(
+      record.source_name, record.kind, record.options, record.destination_override,
+      FoldersFor(record.kind));
+  if (!destination.known) payload::ReportCorrupt(kCorruptUnknownKind);
+  const core::String& path = destination.path;
+
+  const core::String log_line =
+      core::FileNamePart(record.source_name) + " >>> " + path + "\r\n";
+  if (settings.F2 & payload::kF2QuietStatus) {
+    SetStatus(kStringQuietStatus);
+  } else {
+    SetStatusText(path);
+  }
+  ListSharedFile(record, path);
+
+  const ExistingFile existing = ExaminePresent(record, path);
+  const FileDecision decision =
+      DecideFile(record.kind, record.options, record.kind_text, record.file_time, existing);
+  if (decision != FileDecision::kInstall && decision != FileDecision::kSkipSilently) {
+    WritePieces(path, DecisionText(decision));
+  }
+  if (IsSkip(decision)) {
+    if (RecordSkippedFile(record.kind, record.options, decision)) {
+      uninstall::AddRecordLine(path, uninstall::kRecordFile);
+    }
+    return;
+  }
+
+  AddShortcutEntry(record, path);
+  if (!PrepareFolder(record, destination)) return;
+  if (IsOwnKind(record.kind) && (record.options & kOptionNotOwned) == 0) {
+    uninstall::AddRecordLine(path, uninstall::kRecordFile);
+  }
+
+  const FileDataResult result = InstallFileData(path, record.contents, record.size,
+                                                record.file_time, record.attributes,
+                                                existing.exists);
+  if (!result.installed && !result.replaced_at_restart) return;
+  if (settings.F1 & payload::kF1LogSourceNames) WriteString(log_line);
+  RegisterFileAfterWrite(record, path);
+  if (!result.replaced_at_restart) {
+    core::String lower = path;
+    lower.ToLower();
+    Installation().installed_files.Set(lower, true);
+  }
+}
+
+FileDataResult InstallFileData(const core::String& destination, const char* contents,
+                               int64_t size, const core::FileTimestamp& time,
+                               uint32_t attributes, bool existed_before) {
+  if (size < 0) payload::ReportCorrupt(kCorruptNegativeSize);
+  const uint32_t F1 = payload::Settings().F1;
+  FileDataResult result;
+  DWORD error = 0;
+  for (int attempt = 1; attempt <= kWriteAttempts; ++attempt) {
+    core::File file;
+    bool written = file.Open(destination, core::FOPEN_FOR_WRITING) == core::FILE_OK;
+    if (written) {
+      written = WriteContents(&file, contents, size);
+      error = GetLastError();
+      file.Close();
+      if (written && (F1 & payload::kF1VerifyWrites) != 0 &&
+          !ContentsMatch(destination, contents, size)) {
+        error = GetLastError();
+        if (attempt == kWriteAttempts) {
+          AddFailure("%s %s\r\n%s\r\n\r\n",
+                     payload::LanguageString(kStringWriteFailure).Text(), destination.Text(),
+                     core::SystemMessage(error).Text());
+          return result;
+        }
+        continue;
+      }
+      if (written) {
+        ApplyTimesAndAttributes(destination, time, attributes);
+        result.installed = true;
+        return result;
+      }
+    } else {
+      error = GetLastError();
+    }
+    if (attempt == 1) {
+      if (error == ERROR_PATH_NOT_FOUND) {
+        core::CreateDirectories(core::DirectoryPart(destination));
+      }
+      if (F1 & payload::kF1ClearAttributes) {
+        file.Close();
+        core::ClearAttributes(destination, kProtectingAttributes);
+      }
+      Sleep(kRetryWaitMs);
+    } else if (attempt == 2) {
+      Sleep(kRetryWaitMs);
+    }
+  }
+
+  core::String text("\r\n");
+  text.Append(payload::LanguageString(kStringWriteFailure));
+  text.AppendChar(' ');
+  text.Append(destination);
+  text.Append("\r\n");
+  const char drive = core::DriveOf(destination);
+  if (drive != 0 && !core::DriveExists(drive)) {
+    text.AppendFormat("Drive %c: is not present.\r\n", drive);
+  } else {
+    text.Append(core::SystemMessage(error));
+    text.Append("\r\n\r\n");
+    if (existed_before || (F1 & payload::kF1ReplaceNewAtRestart) != 0) {
+      if (ReplaceAtRestart(destination, contents, size, &text)) {
+        result.replaced_at_restart = true;
+        return result;
+      }
+    }
+  }
+  AddFailure("%s", text.Text());
+  return result;
+}
+
+}  // namespace install

@@ -1,0 +1,83 @@
+// The installation's rights step, the single-installation lock, the restart marker and the
+// restart decision.
+#include "install/restart.h"
+
+#include "core/file.h"
+#include "core/path.h"
+#include "core/security.h"
+#include "core/system_message.h"
+#include "core/win32.h"
+#include "install/command_line.h"
+#include "install/install_log.h"
+#include "install/system_folders.h"
+#include "payload/language.h"
+#include "payload/settings.h"
+#include "ui/message_box.h"
+
+namespace install {
+namespace {
+
+constexpr uint32_t kF1RestartRequired = 0x4000;
+constexpr uint32_t kF2AskRestartWhenAutomatic = 0x200;
+constexpr uint32_t kF2GrantFolderRights = 0x40000;
+constexpr uint32_t kF2RestartMarker = 0x200000;
+
+constexpr char kSingleInstanceMutex[] = "Vantorell RTQ";
+constexpr char kRestartMarkerName[] = "reboot.dat";
+
+constexpr int kStringAskRestart = 37;
+constexpr int kStringAskRestartCaption = 20;
+
+// The code of an exception raised inside a system call.
+constexpr uint32_t kExceptionInCall = 1124;
+
+struct GrantCall {
+  const core::String* folder;
+  uint32_t code;
+};
+
+void GrantInGuard(void* context) {
+  GrantCall* call = static_cast<GrantCall*>(context);
+  call->code = core::GrantFolderFullAccess(*call->folder);
+}
+
+}  // namespace
+
+void GrantDirectoryRights(const core::String& folder) {
+  if ((payload::Settings().F2 & kF2GrantFolderRights) == 0) return;
+  WritePieces("Granting rights to directory \"", folder, "\"...");
+  GrantCall call = {&folder, kExceptionInCall};
+  if (!CallWithFaultGuard(&GrantInGuard, &call)) call.code = kExceptionInCall;
+  if (call.code == 0) {
+    Write("OK\r\n");
+  } else {
+    WriteFormat("FAILED code %d: %s\r\n\r\n", static_cast<int>(call.code),
+                core::SystemMessage(call.code).Text());
+  }
+}
+
+bool AcquireSingleInstanceLock() {
+  // The handle stays open until the process ends: the lock is held that long.
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, kSingleInstanceMutex);
+  if (mutex == nullptr) return true;
+  const DWORD wait = WaitForSingleObject(mutex, 0);
+  return wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+}
+
+void WriteRestartMarker() {
+  if ((payload::Settings().F2 & kF2RestartMarker) == 0) return;
+  const core::String marker =
+      core::JoinPath(Options().installation_directory, kRestartMarkerName);
+  if (core::SaveFile(marker, "", 0) == 0) core::DeleteFile(marker, core::FDEL_AT_RESTART);
+}
+
+bool DecideRestart() {
+  const payload::InstallSettings& settings = payload::Settings();
+  if ((settings.F1 & kF1RestartRequired) == 0) return false;
+  if (Options().automatic_mode && (settings.F2 & kF2AskRestartWhenAutomatic) == 0) return true;
+  const core::String question = payload::LanguageString(kStringAskRestart);
+  const core::String caption = payload::LanguageString(kStringAskRestartCaption);
+  return ui::AskYesNo(question.Text(), caption.Text());
+}
+
+}  // namespace install

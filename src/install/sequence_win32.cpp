@@ -1,0 +1,369 @@
+// The installation sequence: the payload, the start checks, the wizard and every phase that
+// changes the system, in their fixed order with their progress values, and the end of the
+// process.
+#include <cstring>
+
+#include "core/file.h"
+#include "core/path.h"
+#include "core/security.h"
+#include "core/system_message.h"
+#include "core/windows_version.h"
+#include "install/command_line.h"
+#include "install/component_registration.h"
+#include "install/dispatch.h"
+#include "install/exit.h"
+#include "install/file_install.h"
+#include "install/install_log.h"
+#include "install/installation_state.h"
+#include "install/later_steps.h"
+#include "install/path_variables.h"
+#include "install/process_state_win32.h"
+#include "install/progress.h"
+#include "install/restart.h"
+#include "install/uninstall_registration.h"
+#include "payload/archive.h"
+#include "payload/archive_hooks_win32.h"
+#include "payload/archive_volumes_win32.h"
+#include "payload/container.h"
+#include "payload/language.h"
+#include "payload/settings.h"
+#include "payload/settings_defaults.h"
+#include "payload/settings_flags.h"
+#include "payload/settings_hooks.h"
+#include "ui/message_box.h"
+#include "ui/wizard_rules.h"
+#include "ui/wizard_sequence.h"
+#include "uninstall/deferred_ops.h"
+#include "uninstall/uninstall_record.h"
+
+namespace install {
+namespace {
+
+// The option bits that the sequence itself tests.
+constexpr uint32_t kF1SingleInstallation = 0x100;
+constexpr uint32_t kF2GrantDirectoryRights = 0x40000;
+constexpr uint32_t kF2RestartMarker = 0x200000;
+constexpr uint32_t kF3RestorePoint = payload::kF3RestorePoint;
+constexpr uint32_t kF3ReinstallOnlySameVersion = 0x1;
+// The batch runner's output bits.
+constexpr uint32_t kF1PreInstallationOutput = 0x800000;
+constexpr uint32_t kF1PostInstallationOutput = 0x1000000;
+constexpr uint32_t kF1InstallationExitOutput = 0x2000000;
+constexpr uint32_t kF2UpgradeOutput = 0x10000000;
+constexpr uint32_t kF2ReinstallOutput = 0x20000000;
+
+// The language strings of the start checks and the status line.
+constexpr int kStringMasterMissing = 12;
+constexpr int kStringQuestionCaption = 20;
+constexpr int kStringPreparing = 8;
+constexpr int kStringRegistering = 32;
+constexpr int kStringFinishing = 36;
+constexpr int kStringRefusedWindows = 61;
+constexpr int kStringAdministratorRequired = 77;
+constexpr int kStringAdministratorRecommended = 78;
+constexpr int kStringNeeds64Bit = 81;
+constexpr int kStringAlreadyRunning = 91;
+
+// The restart of row 41: restart (kind 2), the reason "planned application installation".
+constexpr int kShutdownRestart = 2;
+constexpr uint32_t kRestartReason = 0x80040002u;
+
+const char kRecordWriteFailure[] = "Unable to write the uninstall record \"%s\".\r\n%s\r\n\r\n";
+
+core::String String(int n) { return payload::LanguageString(n); }
+
+// The file's size as far as the archive is concerned: a signature appended behind an archive
+// that lies in the file is left out (see payload::ArchiveBytesEnd).
+int64_t ArchiveFileSize(payload::PayloadInfo& opened) {
+  const int64_t archive_end = static_cast<int64_t>(opened.section.raw_offset) +
+                              opened.header.archive_offset + opened.header.archive_size;
+  char head[4096];
+  core::File& file = payload::PayloadFile();
+  const int length = static_cast<int>(
+      opened.file_size < static_cast<int64_t>(sizeof(head)) ? opened.file_size : sizeof(head));
+  if (!file.SeekTo(0) || !file.Read(head, length)) return opened.file_size;
+  const int entry = payload::CertificateEntryOffset(head, length, opened.section.pe_offset);
+  if (entry < 0) return opened.file_size;
+  uint32_t cert[2];
+  std::memcpy(cert, head + entry, sizeof(cert));
+  return payload::ArchiveBytesEnd(opened.file_size, archive_end, cert[0], cert[1]);
+}
+
+// Rows 20 to 22: assembles the archive (progress 3 to 26 and the status texts come from the
+// reader), applies the deletion rules, then installs every archived file in archive order.
+void InstallArchive(payload::PayloadInfo& opened) {
+  const payload::InstallSettings& settings = payload::Settings();
+  payload::ArchiveFigures figures;
+  figures.archive_offset = opened.header.archive_offset;
+  figures.archive_end = opened.header.archive_end;
+  figures.archive_size = opened.header.archive_size;
+  figures.archive_checksum = opened.header.archive_checksum;
+  figures.file_sizes = opened.file_sizes;
+
+  payload::ArchiveSettings archive_settings;
+  archive_settings.packed_blocks = (settings.F1 & payload::kF1PackedBlocks) != 0;
+  archive_settings.check_block_checksums = (settings.F2 & payload::kF2TestChecksums) != 0;
+  archive_settings.archive_in_file = settings.archive_in_file != 0;
+  archive_settings.volume_base_name = settings.volume_base_name;
+  archive_settings.first_volume_identifier = settings.first_volume_id;
+
+  payload::DiskVolumeFiles volumes;
+  payload::ArchiveSources sources;
+  sources.section = opened.section_data;
+  sources.section_size = opened.section_span;
+  sources.executable = &payload::PayloadFile();
+  sources.executable_size =
+      archive_settings.archive_in_file ? ArchiveFileSize(opened) : opened.file_size;
+  sources.raw_data_offset = static_cast<int32_t>(opened.section.raw_offset);
+  sources.volumes = &volumes;
+  sources.executable_directory = payload::ExecutableDirectory();
+
+  payload::UseArchiveMessageBoxes();
+  UseArchiveProgressHooks();
+  payload::ArchiveReader reader(figures, archive_settings, sources);
+  reader.AssembleArchive();
+  ApplyDeletionRules();
+  SetProgress(27);
+  for (int i = 0; i < opened.header.file_count; ++i) InstallFileRecord(reader.NextFileRecord());
+  reader.FinishArchive();
+}
+
+// The settings reader creates the installer window once the window's fields are read.
+void CreateWindowWhileReading() {
+  if ((payload::Settings().F1 & payload::kF1NoInstallerWindow) == 0) CreateInstallerWindow();
+}
+
+// A settings batch with the command line's additions behind it, after making sure the settings'
+// text ends with a line break.
+core::String WithAdditions(const core::String& text, const core::String& additions) {
+  core::String batch = text;
+  if (additions.IsEmpty()) return batch;
+  if (!batch.IsEmpty() && !batch.EndsWithLineBreak()) batch.Append("\r\n");
+  batch.Append(additions);
+  return batch;
+}
+
+[[noreturn]] void Stop() { ExitInstaller(1); }
+
+// Rows 5 to 10: the checks that may stop the installation before anything is changed.
+void RunStartChecks(bool directory_given) {
+  payload::InstallSettings& settings = payload::Settings();
+  CommandLineOptions& options = Options();
+
+  if (settings.requested_64bit && !core::Is64BitWindows()) {
+    if (!options.automatic_mode) ui::ShowError(String(kStringNeeds64Bit).Text());
+    Stop();
+  }
+  if ((core::WindowsVersionBit() & settings.refused_windows_versions) != 0) {
+    ui::ShowErrorFormat(String(kStringRefusedWindows).Text(), core::WindowsName(0).Text());
+    Stop();
+  }
+  const uint8_t requirement = settings.administrator_requirement;
+  if (requirement >= 1 && requirement <= 3 && !core::IsAdministrator(true)) {
+    if (requirement == 1) {
+      ui::ShowError(String(kStringAdministratorRequired).Text());
+      Stop();
+    }
+    if (!options.automatic_mode &&
+        !ui::AskOkCancel(String(kStringAdministratorRecommended).Text(),
+                         String(kStringQuestionCaption).Text())) {
+      Stop();
+    }
+  }
+  if ((settings.F1 & payload::kF1AddOn) != 0) {
+    core::String master_directory;
+    if (!FindMasterDirectory(&master_directory)) {
+      ui::ShowErrorFormat(String(kStringMasterMissing).Text(),
+                          settings.master_display_name.Text());
+      Stop();
+    }
+    if (payload::InstallationDirectoryForm(settings.installation_directory) ==
+        payload::DirectoryForm::kMaster) {
+      settings.installation_directory = master_directory;
+      if (!directory_given) options.installation_directory = master_directory;
+    }
+  }
+  if ((settings.F1 & kF1SingleInstallation) != 0 && !AcquireSingleInstanceLock()) {
+    ui::ShowError(String(kStringAlreadyRunning).Text());
+    Stop();
+  }
+  if ((settings.F1 & kF1KeepUninstallInformation) != 0 && LookUpEarlierInstallation()) {
+    Installation().reinstall = true;
+  }
+}
+
+// The exit actions of row 41, when no restart follows.
+void RunExitActions() {
+  const payload::InstallSettings& settings = payload::Settings();
+  const InstallationState& state = Installation();
+  const CommandLineOptions& options = Options();
+  if (FailureSummary().IsEmpty() && !options.program_to_run.IsBlank()) {
+    core::String program = options.program_to_run;
+    ExpandPathVariables(&program);
+    RunProcess(program);
+  }
+  if (state.open_exit_file) {
+    core::String file = settings.exit_file;
+    ExpandPathVariables(&file);
+    ShellOpen(file);
+  }
+  if (state.run_exit_program) {
+    core::String program = settings.exit_program;
+    ExpandPathVariables(&program);
+    RunProcess(program);
+  }
+  if (state.show_log) ShowLog();
+  if (state.open_second_exit_file) {
+    core::String file = settings.second_exit_file;
+    ExpandPathVariables(&file);
+    ShellOpen(file);
+  }
+}
+
+// Rows 14 to 42: everything that changes the system, then the end of the process.
+[[noreturn]] void ChangeSystem(payload::PayloadInfo& opened) {
+  payload::InstallSettings& settings = payload::Settings();
+  InstallationState& state = Installation();
+  const CommandLineOptions& options = Options();
+
+  OpenStepLog();
+  if ((settings.F3 & kF3RestorePoint) != 0) {
+    Write("Creating restore point...");
+    Write(CreateRestorePoint() ? "OK\r\n" : "FAILED\r\n");
+  }
+
+  SetProgress(1);
+  if ((settings.F2 & kF2GrantDirectoryRights) != 0) {
+    GrantDirectoryRights(options.installation_directory);
+  }
+  PrepareUninstallFolders();
+
+  if (state.estimated_size == 0) EstimateInstallationSize();
+  const char drive = core::DriveOf(options.installation_directory);
+  if ((settings.F2 & payload::kF2NoUninstallerOnRemovable) != 0 && drive != 0 &&
+      core::IsRemovableDrive(drive)) {
+    settings.F1 &= ~kF1KeepUninstallInformation;
+  }
+
+  const core::String& folder = options.installation_directory;
+  RunBatch(WithAdditions(settings.pre_installation_batch, options.pre_installation_batch), folder,
+           (settings.F1 & kF1PreInstallationOutput) != 0);
+  if (state.upgrade) {
+    RunBatch(settings.upgrade_batch, folder, (settings.F2 & kF2UpgradeOutput) != 0);
+  }
+  if (state.reinstall &&
+      ((settings.F3 & kF3ReinstallOnlySameVersion) == 0 ||
+       ui::CompareVersions(state.earlier_version, settings.DisplayVersion) == 0)) {
+    RunBatch(settings.reinstall_batch, folder, (settings.F2 & kF2ReinstallOutput) != 0);
+  }
+
+  SetStatus(kStringPreparing);
+  SetProgress(2);
+  InstallArchive(opened);
+
+  NotifyFontsChanged();
+  SetProgress(91);
+  uninstall::CancelPendingOperations(state.installed_files, true);
+  SetProgress(92);
+  if ((settings.F1 & kF1KeepUninstallInformation) != 0) CountSharedFiles();
+  SetProgress(93);
+  RegisterComponents();
+  SetStatus(kStringRegistering);
+  SetProgress(95);
+  CreateShortcuts();
+  SetProgress(97);
+  InstallWizardFiles();
+  SetProgress(98);
+  WriteRegistryEntries();
+  WriteFileAssociations();
+  AddFirewallExceptions();
+
+  SetProgress(99);
+  if ((settings.F1 & kF1KeepUninstallInformation) != 0) {
+    PlaceUninstaller();
+    RegisterUninstall();
+  }
+  if ((settings.F2 & kF2RestartMarker) != 0) WriteRestartMarker();
+  HoldStatus();
+  SetStatus(kStringFinishing);
+  SetProgress(100);
+
+  if ((settings.F1 & kF1KeepUninstallInformation) != 0 && !uninstall::WriteUninstallRecord()) {
+    const core::String reason = core::LastErrorMessage();
+    AddFailure(kRecordWriteFailure,
+               core::JoinPath(uninstall::UninstallDataFolder(), "Uninstall.DAT").Text(),
+               reason.Text());
+  }
+  RunBatch(WithAdditions(settings.post_installation_batch, options.post_installation_batch),
+           folder, (settings.F1 & kF1PostInstallationOutput) != 0);
+
+  const core::String& url = state.upgrade    ? settings.upgrade_notify_url
+                            : state.reinstall ? settings.reinstall_notify_url
+                                              : settings.install_notify_url;
+  if (!url.IsEmpty()) StartNotification(url);
+  RefreshDesktop();
+  if ((settings.F3 & kF3RestorePoint) != 0 && !CommitRestorePoint()) {
+    Write("Failed to commit restore point.\r\n");
+  }
+
+  HoldStatus();
+  CloseProgressPage();
+  ProcessHandles& process = Process();
+  if (process.current_dialog != nullptr) {
+    DestroyWindow(process.current_dialog);
+    process.current_dialog = nullptr;
+  }
+  if (!options.program_to_run.IsEmpty()) {
+    WriteFormat("Launch on exit: %s\r\n", options.program_to_run.Text());
+  }
+  FinishInstallation(state.reinstall, true, FailureSummary());
+  const bool restart = DecideRestart();
+  RunBatch(WithAdditions(settings.installation_exit_batch, options.installation_exit_batch),
+           folder, (settings.F1 & kF1InstallationExitOutput) != 0);
+
+  core::RemoveDirectory(settings.SharedPath);
+  core::RemoveDirectory(uninstall::UninstallDataFolder());
+  core::RemoveDirectory(options.installation_directory);
+  if ((settings.F2 & payload::kF2SixtyFourBit) != 0) core::RevertKeptFsRedirection();
+
+  if (restart) {
+    core::ShutdownSystem(kShutdownRestart, 0, kRestartReason);
+  } else {
+    RunExitActions();
+  }
+  ExitInstaller(1);
+}
+
+}  // namespace
+
+void RunInstallation() {
+  // Rows 1 and 2: the payload, the settings (the installer window is created while they are
+  // read) and the engine check; each ends the process on damage.
+  payload::PayloadInfo& opened = payload::OpenPayload();
+  InstallSystemSettingsHooks();
+  payload::ActiveSettingsHooks().create_installer_window = &CreateWindowWhileReading;
+  payload::ReadInstallSettings(opened.settings);
+  payload::InstallSettings& settings = payload::Settings();
+  payload::CheckEngine((settings.F2 & payload::kF2TestChecksums) != 0,
+                       (settings.F3 & payload::kF3StrippedUninstaller) != 0);
+
+  // The installation directory in use: the command line's, else the settings' default.
+  CommandLineOptions& options = Options();
+  const bool directory_given = !options.installation_directory.IsEmpty();
+  if (!directory_given) options.installation_directory = settings.installation_directory;
+
+  // Rows 3 and 4: the language choice and the window's title fallback.
+  if (payload::Languages().names.Count() > 1 && !options.automatic_mode &&
+      !RunLanguagePage(settings.wizard_page_options[1] == 1)) {
+    ExitInstaller(1);
+  }
+  if (Process().installer_window != nullptr) ShowInstallerWindow();
+
+  RunStartChecks(directory_given);
+  ui::RunWizardFirstPart();
+  if (settings.auto_close.Count() > 0) CloseRunningApplications(0x1, true);
+  ui::RunWizardSecondPart(directory_given);
+  ChangeSystem(opened);
+}
+
+}  // namespace install

@@ -1,0 +1,311 @@
+// The uninstall registration's folders, files and registry key, and the start checks' reads of
+// the uninstall keys.
+#include "install/uninstall_registration.h"
+
+#include "core/date.h"
+#include "core/file.h"
+#include "core/path.h"
+#include "core/registry.h"
+#include "core/security.h"
+#include "core/system_message.h"
+#include "core/win32.h"
+#include "install/command_line.h"
+#include "install/file_install.h"
+#include "install/install_log.h"
+#include "install/installation_state.h"
+#include "install/later_steps.h"
+#include "install/path_variables.h"
+#include "install/restart.h"
+#include "payload/container.h"
+#include "payload/settings.h"
+#include "payload/settings_flags.h"
+#include "uninstall/uninstall_record.h"
+
+namespace install {
+namespace {
+
+constexpr uint32_t kF1KeepBackgroundPicture = 0x8000;
+constexpr uint32_t kF2SharedFolderRights = 0x40000000;
+
+RegistryValuesWriter g_registry_values_writer = nullptr;
+// Whether this installation saved "Installer Background.BMP"; the picture values of the key
+// follow it.
+bool g_picture_saved = false;
+
+core::String InstallationFolder() { return Options().installation_directory; }
+
+core::String DataFolder() {
+  return UninstallDataFolder(InstallationFolder(), payload::Settings().UninstallSubdir);
+}
+
+// The installer's own file path as the payload reader opened it, else the module's file name.
+core::String InstallerPath() {
+  core::String path = payload::PayloadFile().Name();
+  if (!path.IsEmpty()) return path;
+  char buffer[MAX_PATH + 1];
+  const DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+  if (length > 0 && length <= MAX_PATH) path.Assign(buffer, static_cast<int>(length));
+  return path;
+}
+
+// Opens the uninstall key of a product for reading; never creates it.
+bool OpenUninstallKeyForReading(const core::String& uninstall_name, core::RegistryKey* key) {
+  return key->Open(HKEY_LOCAL_MACHINE, UninstallKeyPath(uninstall_name).Text(),
+                   core::REGKEY_OPEN_ONLY, core::kRegistryRead) != 0;
+}
+
+// The in-use replacement of the uninstaller copy: a temporary copy beside it, moved over it at
+// the next restart.
+void ScheduleUninstallerReplacement(const core::String& installer, const core::String& path) {
+  const char* const kNoTemporaryFile =
+      "Failed to register '%s' for replacement because no temporary file could be "
+      "created.\r\n%s\r\n\r\n";
+  const core::String temporary =
+      core::MakeTempFile(core::DirectoryPart(path), core::String(), core::FTEMP_NO_FALLBACK);
+  if (temporary.IsEmpty()) {
+    AddFailure(kNoTemporaryFile, path.Text(), core::LastErrorMessage().Text());
+    return;
+  }
+  core::GrantFileFullAccess(temporary);
+  const bool copied = core::CopyFile(installer, temporary, 0);
+  const DWORD copy_error = GetLastError();
+  core::GrantFileFullAccess(temporary);
+  if (!copied) {
+    core::DeleteFile(temporary, 0);
+    AddFailure(kNoTemporaryFile, path.Text(), core::SystemMessage(copy_error).Text());
+    return;
+  }
+  const core::String short_temporary = core::ShortPath(temporary);
+  if (core::MoveFile(short_temporary, path, core::FMOVE_AT_RESTART)) {
+    payload::Settings().F1 |= payload::kF1RestartRequired;
+    WriteFormat(
+        "\"%s\" was successfully registered for replacement.\r\nTemporary file is "
+        "\"%s\"\r\nReboot will be required.\r\n\r\n",
+        path.Text(), temporary.Text());
+    return;
+  }
+  const core::String message = core::LastErrorMessage();
+  AddFailure("Failed to register '%s' for replacement with temporary file '%s'\r\n%s\r\n\r\n",
+             path.Text(), temporary.Text(), message.Text());
+  core::DeleteFile(temporary, 0);
+}
+
+// The values of the uninstall key in their order; false when "UninstallString" could not be
+// written, with the system's message in *message.
+bool WriteUninstallValues(core::RegistryKey* key, const core::String& uninstall_command,
+                          core::String* message) {
+  using core::REGKEY_DELETE_EMPTY;
+  payload::InstallSettings& settings = payload::Settings();
+  const InstallationState& state = Installation();
+  const core::String uninstaller = UninstallerPath();
+  const core::String name = UninstallName();
+
+  bool written = key->WriteString("UninstallString", uninstall_command, 0);
+  if (!written) *message = core::SystemMessage(GetLastError());
+  key->WriteString("QuietUninstallString", QuietUninstallCommand(uninstaller, name), 0);
+  key->WriteString("DisplayName", settings.product_name, 0);
+  key->WriteString("InstallSource", InstallerPath(), 0);
+  key->WriteString("DisplayVersion", settings.DisplayVersion, REGKEY_DELETE_EMPTY);
+  key->WriteString("Publisher", settings.Publisher, REGKEY_DELETE_EMPTY);
+  uint32_t major = 0;
+  uint32_t minor = 0;
+  if (VersionNumbers(settings.DisplayVersion, &major, &minor)) {
+    key->WriteDword("VersionMajor", major, 0);
+    key->WriteDword("VersionMinor", minor, 0);
+  } else {
+    key->DeleteValue("VersionMajor");
+    key->DeleteValue("VersionMinor");
+  }
+  key->WriteString("ProductRegistry", settings.ProductRegistry, REGKEY_DELETE_EMPTY);
+  key->WriteString("ProductStartMenu", settings.ProductStartMenu, REGKEY_DELETE_EMPTY);
+  key->WriteString("SharedPath", settings.SharedPath, REGKEY_DELETE_EMPTY);
+  key->WriteString("ProductFonts", state.ProductFonts, REGKEY_DELETE_EMPTY);
+  key->WriteString("ProductFlags", ProductFlagsText(settings.F1, settings.F2), 0);
+  key->WriteString("UninstallBatch1", settings.UninstallBatch1, REGKEY_DELETE_EMPTY);
+  key->WriteString("UninstallBatch2", settings.UninstallBatch2, REGKEY_DELETE_EMPTY);
+  key->WriteString("SharedFiles", state.SharedFiles, REGKEY_DELETE_EMPTY);
+  key->WriteString("UninstallSubdir", settings.UninstallSubdir, REGKEY_DELETE_EMPTY);
+  key->WriteDword("ShortcutMode", settings.ShortcutMode == 1 ? 1 : 0, REGKEY_DELETE_EMPTY);
+  key->WriteString("NotifyURL", settings.NotifyURL, REGKEY_DELETE_EMPTY);
+  uint32_t kib = 0;
+  if (EstimatedSizeKib(state.estimated_size, &kib)) {
+    key->WriteDword("EstimatedSize", kib, 0);
+  } else {
+    key->DeleteValue("EstimatedSize");
+  }
+
+  key->WriteString("DisplayTitle", settings.title_text, 0);
+  key->WriteDword("TitleColor", settings.TitleColor, 0);
+  key->WriteDouble("TitleSize", settings.TitleSize);
+  key->WriteDword("TopColor", settings.TopColor, 0);
+  if (settings.MonoColor) {
+    key->DeleteValue("BottomColor");
+  } else {
+    key->WriteDword("BottomColor", settings.BottomColor, 0);
+  }
+  key->WriteDword("MonoColor", settings.MonoColor ? 1 : 0, 0);
+  key->WriteDword("TitleShadow", settings.TitleShadow, 0);
+  key->WriteDword("TitlePosition", settings.TitlePosition, 0);
+  key->WriteString("TitleFont", settings.TitleFont, 0);
+  key->WriteString("TaskbarText", settings.TaskbarText, 0);
+  if (g_picture_saved) {
+    key->WriteDword("BitmapSize", settings.BitmapSize, 0);
+    if (settings.BitmapTPI == -1) {
+      key->DeleteValue("BitmapTPI");
+    } else {
+      key->WriteDword("BitmapTPI", static_cast<uint32_t>(settings.BitmapTPI), 0);
+    }
+    key->WriteDword("StretchMode", settings.StretchMode, 0);
+  } else {
+    key->DeleteValue("BitmapSize");
+    key->DeleteValue("BitmapTPI");
+    key->DeleteValue("StretchMode");
+  }
+
+  if (g_registry_values_writer != nullptr) g_registry_values_writer(key);
+
+  key->WriteString("InstallLocation", InstallationFolder(), 0);
+  key->WriteString("InstallDate", core::DateTime::Now().Format(), 0);
+  return written;
+}
+
+}  // namespace
+
+void SetRegistryValuesWriter(RegistryValuesWriter writer) { g_registry_values_writer = writer; }
+
+core::String UninstallName() {
+  const payload::InstallSettings& settings = payload::Settings();
+  return settings.uninstall_name.IsBlank() ? settings.product_name : settings.uninstall_name;
+}
+
+core::String UninstallerPath() {
+  return core::JoinPath(DataFolder(), payload::Settings().uninstaller_file_name);
+}
+
+bool FindMasterDirectory(core::String* directory) {
+  const payload::InstallSettings& settings = payload::Settings();
+  const core::String& master = settings.master_uninstall_name.IsBlank()
+                                   ? settings.product_name
+                                   : settings.master_uninstall_name;
+  core::RegistryKey key;
+  if (!OpenUninstallKeyForReading(master, &key)) return false;
+  if (!key.ValueExists("UninstallString") && !key.ValueExists("QuietUninstallString")) {
+    return false;
+  }
+  const core::String location = key.ReadString("InstallLocation", core::String(), 0);
+  if (location.IsBlank()) return false;
+  *directory = location;
+  return true;
+}
+
+bool LookUpEarlierInstallation() {
+  payload::InstallSettings& settings = payload::Settings();
+  InstallationState& state = Installation();
+  core::String location;
+  core::String version;
+  core::RegistryKey key;
+  if (OpenUninstallKeyForReading(UninstallName(), &key)) {
+    location = key.ReadString("InstallLocation", core::String(), 0);
+    version = key.ReadString("DisplayVersion", core::String(), 0);
+    state.SharedFiles = key.ReadString("SharedFiles", core::String(), 0);
+    const core::String start_menu = key.ReadString("ProductStartMenu", core::String(), 0);
+    if (!start_menu.IsBlank()) settings.ProductStartMenu = start_menu;
+    key.Close();
+  }
+  if (location.IsEmpty() && !settings.installation_folder_value.IsEmpty()) {
+    location = key.ReadByFullPath(settings.installation_folder_value);
+  }
+  if (location.IsBlank() || !core::DirectoryExists(location)) return false;
+  state.reinstall = true;
+  state.earlier_location = location;
+  state.earlier_version = version;
+  return true;
+}
+
+int64_t EstimateInstallationSize() {
+  InstallationState& state = Installation();
+  if (state.estimated_size != 0) return state.estimated_size;
+  const payload::PayloadInfo& payload = payload::CurrentPayload();
+  const int cluster = core::ClusterSize(core::DriveOf(InstallationFolder()));
+  state.estimated_size =
+      InstallationSize(payload.engine.uninstaller_size, payload.file_sizes, cluster);
+  return state.estimated_size;
+}
+
+void PrepareUninstallFolders() {
+  const payload::InstallSettings& settings = payload::Settings();
+  if (!settings.UninstallSubdir.IsEmpty()) {
+    const core::String folder = DataFolder();
+    if (!core::CreateDirectories(folder)) {
+      WritePieces("Failed to create uninstall data folder \"", folder, "\": ",
+                  core::LastErrorMessage(), "\r\n");
+    }
+  }
+  if (!settings.SharedPath.IsEmpty()) {
+    if (!core::CreateDirectories(settings.SharedPath)) {
+      WritePieces("Failed to create shared folder \"", settings.SharedPath, "\": ",
+                  core::LastErrorMessage(), "\r\n");
+    }
+    if ((settings.F2 & kF2SharedFolderRights) != 0) GrantDirectoryRights(settings.SharedPath);
+  }
+}
+
+void SaveBackgroundPicture() {
+  if ((payload::Settings().F1 & kF1KeepBackgroundPicture) == 0 || !HasBackgroundPicture()) {
+    return;
+  }
+  const core::String path = core::JoinPath(DataFolder(), core::String(kBackgroundPictureName));
+  if (SaveBackgroundPictureTo(path)) {
+    g_picture_saved = true;
+    uninstall::AddRecordLine(path, uninstall::kRecordFile);
+  }
+}
+
+core::String PlaceUninstaller() {
+  const payload::InstallSettings& settings = payload::Settings();
+  const core::String path = UninstallerPath();
+  if ((settings.F3 & payload::kF3StrippedUninstaller) != 0) {
+    const core::String& image = payload::CurrentPayload().engine.bytes;
+    const FileDataResult result =
+        InstallFileData(path, image.Text(), image.Length(), settings.uninstaller_time,
+                        core::kNoAttributes, core::FileExists(path));
+    if (result.installed && !settings.uninstaller_icon.IsEmpty()) {
+      ReplaceIcon(path, settings.uninstaller_icon);
+    }
+    return path;
+  }
+  const core::String installer = InstallerPath();
+  if (!core::CopyFile(installer, path, 0)) ScheduleUninstallerReplacement(installer, path);
+  return path;
+}
+
+bool RegisterUninstall() {
+  const payload::InstallSettings& settings = payload::Settings();
+  const core::String uninstall_command = UninstallCommand(UninstallerPath(), UninstallName());
+  core::String message;
+  bool registered = false;
+  {
+    core::RegistryKey key;
+    if (key.Open(HKEY_LOCAL_MACHINE, UninstallKeyPath(UninstallName()).Text(),
+                 core::REGKEY_DEFAULT_SECURITY, core::kRegistryReadWrite) != 0) {
+      WriteUninstallValues(&key, uninstall_command, &message);
+      registered = key.ReadString("UninstallString", core::String(), 0) == uninstall_command;
+      key.Close();
+    } else {
+      message = core::LastErrorMessage();
+    }
+  }
+  if (!settings.installation_folder_value.IsEmpty()) {
+    core::RegistryKey key;
+    key.WriteByFullPath(settings.installation_folder_value, InstallationFolder());
+  }
+  if (!registered) {
+    if (!message.IsEmpty()) AddFailure("System error: %s\r\n\r\n", message.Text());
+    AddFailure(
+        "Unable to save the uninstall information to the registry.  Uninstall will not work "
+        "properly.\r\n\r\n");
+  }
+  return registered;
+}
+
+}  // namespace install

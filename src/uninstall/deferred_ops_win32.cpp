@@ -1,0 +1,82 @@
+// The pending-file-operations clean-up against the registry and the self-deleting batch.
+#include "uninstall/deferred_ops.h"
+
+#include "core/file.h"
+#include "core/path.h"
+#include "core/registry.h"
+#include "core/win32.h"
+#include "install/command_line.h"
+#include "install/install_log.h"
+#include "payload/settings.h"
+#include "uninstall/pending_operations.h"
+#include "uninstall/self_delete_batch.h"
+
+namespace uninstall {
+namespace {
+
+constexpr char kSessionManagerKey[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+constexpr char kPendingValue[] = "PendingFileRenameOperations";
+
+core::String OwnExecutablePath() {
+  char buffer[MAX_PATH + 1] = {};
+  const DWORD n = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return core::String();
+  return core::String(buffer, static_cast<int>(n));
+}
+
+}  // namespace
+
+void CancelPendingOperations(const PathSet& paths, bool with_log) {
+  core::RegistryKey key;
+  if (key.Open(HKEY_LOCAL_MACHINE, kSessionManagerKey, core::REGKEY_OPEN_ONLY,
+               core::kRegistryReadWrite) == 0) {
+    return;
+  }
+  core::Vector<core::String> items;
+  if (!key.ReadMultiString(kPendingValue, &items, 0) || items.Count() == 0) return;
+  if (with_log) install::Write("\r\n");
+  const PendingCleanup cleanup = CleanPendingOperations(items, paths);
+  if (with_log) install::WriteString(cleanup.log);
+  for (const core::String& source : cleanup.recycled) {
+    core::DeleteFile(source, core::FDEL_TO_RECYCLE_BIN);
+  }
+  if (cleanup.removed > 0) key.WriteMultiString(kPendingValue, cleanup.items, 0);
+}
+
+bool StartBatchHidden(const core::String& batch_path) {
+  // The doubled quotes survive the interpreter's removal of the outermost pair after "/c", so
+  // the path stays quoted whatever characters it holds.
+  core::String command_line;
+  command_line.Append("\"");
+  command_line.Append(core::CommandInterpreter());
+  command_line.Append("\" /c \"\"");
+  command_line.Append(batch_path);
+  command_line.Append("\"\"");
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_HIDE;
+  PROCESS_INFORMATION process = {};
+  // The batch removes folders that may be this process's current directory: it runs from the
+  // folder that holds it.
+  const core::String folder = core::DirectoryPart(batch_path);
+  if (!CreateProcessA(nullptr, command_line.Data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                      nullptr, folder.IsEmpty() ? nullptr : folder.Text(), &startup,
+                      &process)) {
+    return false;
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
+}
+
+bool StartSelfDeleteBatch() {
+  const core::String batch_path = core::JoinPath(core::TempDirectory(), kSelfDeleteBatchName);
+  const core::String text =
+      SelfDeleteBatchText(OwnExecutablePath(), install::Options().installation_directory,
+                          payload::Settings().UninstallSubdir, batch_path);
+  if (core::SaveFile(batch_path, text.Text(), text.Length()) != 0) return false;
+  return StartBatchHidden(batch_path);
+}
+
+}  // namespace uninstall

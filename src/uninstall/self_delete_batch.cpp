@@ -1,0 +1,66 @@
+// The text of the self-deleting batch "delunins.bat".
+#include "uninstall/self_delete_batch.h"
+
+#include "core/path.h"
+
+namespace uninstall {
+namespace {
+
+// The sub-folder lines stop after this many, whatever the sub-folder path holds.
+constexpr int kMaxSubfolderLines = 50;
+
+void AppendQuotedLine(core::String* text, const char* command, const core::String& path) {
+  text->Append(command);
+  text->Append(" \"");
+  text->Append(BatchLiteral(path));
+  text->Append("\"\r\n");
+}
+
+// The sub-folder path one component shorter; empty when no component is left.
+core::String ParentOf(const core::String& path) {
+  core::String parent = path;
+  parent.TrimRight("\\");
+  const int slash = parent.FindLastChar('\\');
+  if (slash < 0) return core::String();
+  parent = parent.Left(slash);
+  parent.TrimRight("\\");
+  return parent;
+}
+
+}  // namespace
+
+const char kSelfDeleteBatchName[] = "delunins.bat";
+
+core::String BatchLiteral(const core::String& path) {
+  core::String literal;
+  for (int i = 0; i < path.Length(); ++i) {
+    const char c = path[i];
+    literal.AppendChar(c);
+    if (c == '%') literal.AppendChar('%');
+  }
+  return literal;
+}
+
+core::String SelfDeleteBatchText(const core::String& executable,
+                                 const core::String& installation_folder,
+                                 const core::String& uninstall_subdir,
+                                 const core::String& batch_path) {
+  core::String text;
+  text.Append(":Repeat\r\n");
+  AppendQuotedLine(&text, "del", executable);
+  text.Append("if exist \"");
+  text.Append(BatchLiteral(executable));
+  text.Append("\" goto Repeat\r\n");
+  text.Append("CHOICE /T 3 /D Y\r\n");
+  core::String subdir = uninstall_subdir;
+  subdir.TrimRight("\\");
+  for (int line = 0; line < kMaxSubfolderLines && !subdir.IsEmpty(); ++line) {
+    AppendQuotedLine(&text, "rd", core::JoinPath(installation_folder, subdir));
+    subdir = ParentOf(subdir);
+  }
+  AppendQuotedLine(&text, "rd", installation_folder);
+  AppendQuotedLine(&text, "del", batch_path);
+  return text;
+}
+
+}  // namespace uninstall

@@ -1,0 +1,305 @@
+// The uninstall driver: the opening checks, the values of the product key, the confirmation, the
+// removal steps in their order with status and progress, and the end messages.
+#include "uninstall/uninstall_driver.h"
+
+#include "core/file.h"
+#include "core/file_error.h"
+#include "core/path.h"
+#include "core/registry.h"
+#include "core/security.h"
+#include "core/win32.h"
+#include "core/windows_version.h"
+#include "install/command_line.h"
+#include "install/exit.h"
+#include "install/install_log.h"
+#include "install/installation_state.h"
+#include "install/later_steps.h"
+#include "install/progress.h"
+#include "install/system_folders.h"
+#include "payload/language.h"
+#include "payload/settings.h"
+#include "ui/message_box.h"
+#include "uninstall/uninstall_record.h"
+
+namespace uninstall {
+
+const char kUninstallKeyPath[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+
+namespace {
+
+// The product-flag bits that the driver reads.
+constexpr uint32_t kF1Automatic = 0x200;
+constexpr uint32_t kF1DeleteInstallationFolder = 0x400;
+constexpr uint32_t kF1PathEdit = 0x1000;
+constexpr uint32_t kF1BackgroundPicture = 0x8000;
+constexpr uint32_t kF1FirstBatchFlag = 0x4000000;
+constexpr uint32_t kF1SecondBatchFlag = 0x8000000;
+constexpr uint32_t kF1NoInstallerWindow = 0x20000000;
+constexpr uint32_t kF2RestartQuestion = 0x2000;
+constexpr uint32_t kF2SixtyFourBit = 0x10000;
+constexpr uint32_t kF2CloseProgressPage = 0x80000;
+constexpr uint32_t kF2KeepInstallLog = 0x400000;
+
+constexpr int kProgressPageMs = 600;
+constexpr char kBackgroundPictureName[] = "Installer Background.BMP";
+
+// The moments of the window-closing list for the uninstaller's two phases.
+constexpr uint8_t kCloseBeforeQuestion = 0x2;
+constexpr uint8_t kCloseAfterQuestion = 0x4;
+
+// The restart after an uninstallation: restart, planned, application maintenance.
+constexpr int kShutdownRestart = 2;
+constexpr uint32_t kRestartReason = 0x80040002u;
+
+// Reads the key's values into the settings where the engine's readers look for them.
+void ReadProductValues(core::RegistryKey& key, const core::String& name_from_command_line,
+                       UninstallRun& run) {
+  payload::InstallSettings& settings = payload::Settings();
+  const core::String none;
+
+  settings.product_name = key.ReadString("DisplayName", none, 0);
+  if (settings.product_name.IsBlank()) settings.product_name = name_from_command_line;
+  run.product_name = settings.product_name;
+
+  run.installation_folder = key.ReadString("InstallLocation", none, 0);
+  settings.installation_directory = run.installation_folder;
+  install::Options().installation_directory = run.installation_folder;
+}
+
+// The flag words; F1 low, F2 high of one 64-bit number.
+void ReadProductFlags(core::RegistryKey& key) {
+  payload::InstallSettings& settings = payload::Settings();
+  const core::String text = key.ReadString("ProductFlags", core::String("0"), 0);
+  const uint64_t flags = static_cast<uint64_t>(text.ParseInt64());
+  settings.F1 = static_cast<uint32_t>(flags);
+  settings.F2 = static_cast<uint32_t>(flags >> 32);
+  if ((settings.F1 & kF1Automatic) != 0) install::Options().automatic_mode = true;
+  if ((settings.F2 & kF2SixtyFourBit) != 0 && !core::DisableFsRedirectionKept()) {
+    settings.F2 &= ~kF2SixtyFourBit;
+  }
+}
+
+void ReadRemainingValues(core::RegistryKey& key) {
+  payload::InstallSettings& settings = payload::Settings();
+  install::InstallationState& state = install::Installation();
+  const core::String none;
+  settings.title_text = key.ReadString("DisplayTitle", none, 0);
+  settings.TitleSize = key.ReadDouble("TitleSize", 1.0, 0);
+  settings.TitleColor = static_cast<uint32_t>(
+      key.ReadInt("TitleColor", static_cast<int>(GetSysColor(COLOR_WINDOWTEXT)), 0));
+  settings.TitleShadow = static_cast<uint8_t>(key.ReadInt("TitleShadow", 1, 0));
+  settings.TopColor = static_cast<uint32_t>(
+      key.ReadInt("TopColor", static_cast<int>(GetSysColor(COLOR_WINDOW)), 0));
+  settings.BottomColor = static_cast<uint32_t>(key.ReadInt("BottomColor", 0, 0));
+  settings.MonoColor = key.ReadBool("MonoColor", true, 0);
+  settings.TitlePosition = static_cast<uint8_t>(key.ReadInt("TitlePosition", 0, 0));
+  settings.TitleFont = key.ReadString("TitleFont", none, 0);
+  settings.TaskbarText = key.ReadString("TaskbarText", none, 0);
+  settings.DisplayVersion = key.ReadString("DisplayVersion", none, 0);
+  settings.UninstallSubdir = key.ReadString("UninstallSubdir", none, 0);
+  state.ProductFonts = key.ReadString("ProductFonts", none, 0);
+  settings.ShortcutMode = static_cast<uint8_t>(key.ReadInt("ShortcutMode", 0, 0));
+  settings.NotifyURL = key.ReadString("NotifyURL", none, 0);
+  if ((settings.F1 & kF1BackgroundPicture) != 0) {
+    settings.BitmapTPI = key.ReadInt("BitmapTPI", -1, 0);
+    settings.StretchMode = static_cast<uint32_t>(key.ReadInt("StretchMode", 0, 0));
+    settings.BitmapSize = static_cast<uint32_t>(key.ReadInt("BitmapSize", 0, 0));
+  }
+  settings.SharedPath = key.ReadString("SharedPath", none, 0);
+  settings.UninstallBatch1 = key.ReadString("UninstallBatch1", none, 0);
+  settings.UninstallBatch2 = key.ReadString("UninstallBatch2", none, 0);
+  state.SharedFiles = key.ReadString("SharedFiles", none, 0);
+  settings.ProductStartMenu = key.ReadString("ProductStartMenu", none, 0);
+  settings.ProductRegistry = key.ReadString("ProductRegistry", none, 0);
+}
+
+// Steps 1 to 6: true when the product key is open and the record was read; otherwise the
+// message was shown and nothing was changed.
+bool OpenProduct(const core::String& name, core::RegistryKey& key, UninstallRun& run) {
+  const core::String key_path = core::JoinPath(core::String(kUninstallKeyPath), name);
+  if (!key.KeyExists(HKEY_LOCAL_MACHINE, key_path.Text(), 0)) {
+    if (GetLastError() == ERROR_ACCESS_DENIED) {
+      ui::ShowErrorFormat(
+          "Permission denied.  Please login with an administrator account before "
+          "uninstalling.");
+    } else {
+      ui::ShowErrorFormat("No product named '%s' is installed.", name.Text());
+    }
+    return false;
+  }
+  if (key.Open(HKEY_LOCAL_MACHINE, key_path.Text(), core::REGKEY_OPEN_ONLY,
+               core::kRegistryReadWrite) == 0) {
+    ui::ShowErrorFormat(
+        "Unable to access the uninstall information for:\r\n%s\r\n\r\nThe uninstallation "
+        "cannot be performed.",
+        name.Text());
+    return false;
+  }
+  ReadProductValues(key, name, run);
+  if (run.installation_folder.IsBlank()) {
+    ui::ShowErrorFormat(
+        "The uninstall information for %s is corrupt.\r\n\r\nThe uninstallation cannot be "
+        "performed.",
+        run.product_name.Text());
+    return false;
+  }
+  ReadProductFlags(key);
+  run.automatic = install::Options().automatic_mode;
+  ReadRemainingValues(key);
+
+  payload::InstallSettings& settings = payload::Settings();
+  run.data_folder = core::JoinPath(run.installation_folder, settings.UninstallSubdir);
+  if ((settings.F1 & kF1BackgroundPicture) != 0) {
+    install::LoadBackgroundPicture(core::JoinPath(run.data_folder, kBackgroundPictureName));
+  }
+  const bool with_window = (settings.F1 & kF1NoInstallerWindow) == 0;
+  if (with_window) install::CreateInstallerWindow();
+
+  const core::String record_path = core::JoinPath(run.data_folder, kUninstallRecordName);
+  const int code = ReadUninstallRecord(record_path);
+  if (code != core::FILE_OK) {
+    ui::ShowErrorFormat(
+        "The uninstall information for %s could not be loaded.\r\n\r\nFilepath: %s\r\nCode "
+        "%d: %s",
+        run.product_name.Text(), record_path.Text(), code, core::FileErrorText(code));
+    return false;
+  }
+  if (with_window) install::ShowInstallerWindow();
+  return true;
+}
+
+// The working folder of the second batch: the root of the installation folder's drive.
+core::String DriveRootOf(const core::String& folder) {
+  if (folder.Length() >= 2 && core::IsLetter(static_cast<unsigned char>(folder[0])) &&
+      folder[1] == ':') {
+    core::String root = folder.Left(2);
+    root.AppendChar('\\');
+    return root;
+  }
+  return folder;
+}
+
+// Steps 26.1, 26.3 and 26.4: the run finished, so its record, second batch and key go.
+void FinishRegistration(UninstallRun& run, const core::String& name) {
+  payload::InstallSettings& settings = payload::Settings();
+  core::DeleteFile(core::JoinPath(run.data_folder, kUninstallRecordName), 0);
+  if ((settings.F1 & kF1PathEdit) != 0) UndoPathEdit(run);
+  install::RunBatch(settings.UninstallBatch2, DriveRootOf(run.installation_folder),
+                    (settings.F1 & kF1SecondBatchFlag) != 0);
+  run.product_key->DeleteValue("UninstallBatch2");
+  run.product_key->Close();
+  core::RegistryKey parent;
+  parent.DeleteKeyAt(HKEY_LOCAL_MACHINE, kUninstallKeyPath, name.Text(), 0);
+}
+
+}  // namespace
+
+core::String FillLanguageFormat(int n, const core::String& value) {
+  core::String text = payload::LanguageString(n);
+  const int at = text.Find("%s");
+  if (at >= 0) text.ReplaceRange(at, 2, value.Text(), value.Length());
+  return text;
+}
+
+bool Uninstall(const core::String& product_name) {
+  core::RegistryKey key;
+  UninstallRun run;
+  run.product_key = &key;
+  if (!OpenProduct(product_name, key, run)) return false;
+  payload::InstallSettings& settings = payload::Settings();
+
+  // Confirmation.
+  install::CloseRunningApplications(kCloseBeforeQuestion, false);
+  if (!run.automatic) {
+    const core::String question = payload::LanguageString(53);
+    const core::String caption = payload::LanguageString(55);
+    if (!ui::AskYesNo(question.Text(), caption.Text())) install::ExitInstaller(1);
+  }
+  install::CloseRunningApplications(kCloseAfterQuestion, true);
+  install::OpenProgressPage(true);
+
+  // Removal.
+  install::SetStatus(70);
+  install::SetProgress(1);
+  if (!settings.UninstallBatch1.IsEmpty()) {
+    install::RunBatch(settings.UninstallBatch1, run.installation_folder,
+                      (settings.F1 & kF1FirstBatchFlag) != 0);
+    key.DeleteValue("UninstallBatch1");
+  }
+  if (LoadedRecord().associations.Count() > 0) {
+    RemoveAssociations(run);
+    install::NotifyShellAssociationsChanged();
+    install::HoldStatusFor(kProgressPageMs);
+  }
+
+  install::SetStatus(67);
+  install::SetProgress(3);
+  RemoveFonts(run);
+
+  install::SetStatus(68);
+  install::SetProgress(5);
+  if ((settings.F2 & kF2KeepInstallLog) == 0) {
+    core::DeleteFile(core::JoinPath(run.data_folder, install::kInstallLogName), 0);
+  }
+  RemoveSharedFiles(run);
+  install::SetProgress(10);
+
+  RemoveRecordedFiles(run);
+  CancelPendingOperations(run.deleted_files, false);
+  install::SetProgress(93);
+  RemoveRecordedFolders(run);
+  WriteUninstallRecord();
+  ClearRecord();
+  RemoveStartMenuGroup(run);
+  install::HoldStatusFor(kProgressPageMs);
+
+  install::SetStatus(69);
+  install::SetProgress(96);
+  RemoveRegistryValues(run);
+  RemoveFirewallExceptions(run);
+  RemoveDriverPackages(run);
+  if ((settings.F1 & kF1DeleteInstallationFolder) != 0) DeleteInstallationFolder(run);
+  install::SetProgress(98);
+  if (!settings.SharedPath.IsBlank()) core::RemoveDirectory(settings.SharedPath);
+
+  if (run.failures.IsEmpty()) FinishRegistration(run, product_name);
+
+  key.CloseAll();
+  key.Close();
+  install::NotifyShellFolderChanged(install::FolderPath(
+      settings.ShortcutMode == 1 ? install::SystemFolder::DesktopAll
+                                 : install::SystemFolder::Desktop));
+  install::SetProgress(100);
+  if ((settings.F2 & kF2SixtyFourBit) != 0) core::RevertKeptFsRedirection();
+  if ((settings.F2 & kF2CloseProgressPage) != 0) {
+    install::HoldStatusFor(kProgressPageMs);
+    install::CloseProgressPage();
+  }
+
+  // End.
+  if (!run.failures.IsEmpty()) {
+    if (!run.automatic) {
+      const core::String text = FillLanguageFormat(10, run.failures);
+      const core::String caption = payload::LanguageString(20);
+      ui::ShowMessage(text.Text(), caption.Text(), MB_OK | MB_ICONEXCLAMATION);
+    }
+    return false;
+  }
+  if (!run.automatic) {
+    const core::String text = payload::LanguageString(34);
+    const core::String caption = payload::LanguageString(15);
+    ui::ShowMessage(text.Text(), caption.Text(), MB_OK | MB_ICONINFORMATION);
+  }
+  if ((settings.F2 & kF2RestartQuestion) != 0) {
+    bool restart = true;
+    if (!run.automatic) {
+      const core::String question = payload::LanguageString(74);
+      const core::String caption = payload::LanguageString(20);
+      restart = ui::AskYesNo(question.Text(), caption.Text());
+    }
+    if (restart) core::ShutdownSystem(kShutdownRestart, 0, kRestartReason);
+  }
+  return true;
+}
+
+}  // namespace uninstall

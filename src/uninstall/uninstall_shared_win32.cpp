@@ -1,0 +1,165 @@
+// The uninstaller's fonts and shared files: the fonts of "ProductFonts" and the reference counts
+// of "SharedFiles" under SharedDLLs.
+#include "core/file.h"
+#include "core/path.h"
+#include "core/registry.h"
+#include "core/win32.h"
+#include "core/windows_version.h"
+#include "install/component_registration.h"
+#include "install/installation_state.h"
+#include "install/progress.h"
+#include "install/system_folders.h"
+#include "payload/language.h"
+#include "payload/settings.h"
+#include "ui/message_box.h"
+#include "uninstall/uninstall_driver.h"
+
+namespace uninstall {
+namespace {
+
+constexpr uint32_t kF1AskFonts = 0x10;
+constexpr uint32_t kF1AskSharedFiles = 0x20000;
+
+constexpr char kSharedDllsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+constexpr unsigned char kTypeLibraryFlag = 0xA9;
+
+// Takes the next double-quoted text from *at on; a doubled quote inside stands for one. False
+// when no further quote opens a text.
+bool NextQuoted(const core::String& text, int* at, core::String* out) {
+  const int open = text.FindChar('"', *at);
+  if (open < 0) return false;
+  out->Clear();
+  int i = open + 1;
+  while (i < text.Length()) {
+    if (text[i] == '"') {
+      if (i + 1 < text.Length() && text[i + 1] == '"') {
+        out->AppendChar('"');
+        i += 2;
+        continue;
+      }
+      break;
+    }
+    out->AppendChar(text[i]);
+    ++i;
+  }
+  *at = i + 1;
+  return true;
+}
+
+void BroadcastFontChange() {
+  DWORD_PTR result = 0;
+  SendMessageTimeoutA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0, SMTO_ABORTIFHUNG, 1000, &result);
+}
+
+// One shared-file token: the path and the flags taken off its end.
+struct SharedToken {
+  core::String path;
+  bool unregister_server = false;
+  bool keep_file = false;
+  bool unregister_type_library = false;
+};
+
+SharedToken ParseSharedToken(const core::String& token) {
+  SharedToken parsed;
+  parsed.path = token;
+  if (parsed.path.EndsWith('^')) {
+    parsed.unregister_server = true;
+    parsed.path.DeleteLast(1);
+  }
+  if (parsed.path.EndsWith(' ')) {
+    parsed.keep_file = true;
+    parsed.path.DeleteLast(1);
+  }
+  if (!parsed.path.IsEmpty() &&
+      static_cast<unsigned char>(parsed.path.Last()) == kTypeLibraryFlag) {
+    parsed.unregister_type_library = true;
+    parsed.path.DeleteLast(1);
+  }
+  return parsed;
+}
+
+void UnregisterServer(const core::String& path) {
+  HMODULE library = LoadLibraryA(path.Text());
+  if (library == nullptr) return;
+  using UnregisterFn = HRESULT(STDAPICALLTYPE*)();
+  auto unregister = reinterpret_cast<UnregisterFn>(
+      reinterpret_cast<void*>(GetProcAddress(library, "DllUnregisterServer")));
+  if (unregister != nullptr) unregister();
+  FreeLibrary(library);
+}
+
+// Steps 2 to 4 for one token of a path that the SharedDLLs key holds.
+void ReleaseSharedFile(core::RegistryKey& key, const SharedToken& token, bool automatic) {
+  const int count = key.ReadInt(token.path.Text(), 0, 0);
+  int remaining = count;
+  if (count > 0) {
+    remaining = count - 1;
+    key.WriteDword(token.path.Text(), static_cast<uint32_t>(remaining),
+                   core::REGKEY_DELETE_EMPTY);
+  }
+  if (remaining > 0 || token.keep_file) return;
+  if (token.unregister_server) UnregisterServer(token.path);
+  if (token.unregister_type_library) install::UnregisterTypeLibraryFile(token.path);
+  if (!core::FileExists(token.path)) return;
+  if (!automatic && (payload::Settings().F1 & kF1AskSharedFiles) != 0) {
+    const core::String question = FillLanguageFormat(59, token.path);
+    const core::String caption = payload::LanguageString(35);
+    if (!ui::AskYesNo(question.Text(), caption.Text())) return;
+  }
+  core::DeleteFile(token.path, 0);
+}
+
+}  // namespace
+
+void RemoveFonts(UninstallRun& run) {
+  const core::String& fonts = install::Installation().ProductFonts;
+  const char* fonts_key = core::IsWindowsNT()
+                              ? "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts"
+                              : "Software\\Microsoft\\Windows\\CurrentVersion\\Fonts";
+  const core::String fonts_folder = install::FolderPath(install::SystemFolder::Fonts);
+  int removed = 0;
+  int at = 0;
+  core::String registry_name;
+  core::String file_name;
+  while (NextQuoted(fonts, &at, &registry_name) && NextQuoted(fonts, &at, &file_name)) {
+    if (!run.automatic && (payload::Settings().F1 & kF1AskFonts) != 0) {
+      const core::String question = FillLanguageFormat(56, registry_name);
+      const core::String caption = payload::LanguageString(57);
+      if (!ui::AskYesNo(question.Text(), caption.Text())) continue;
+    }
+    core::RegistryKey key;
+    key.DeleteValueAt(HKEY_LOCAL_MACHINE, fonts_key, registry_name.Text());
+    RemoveFontResourceA(file_name.Text());
+    core::DeleteFile(core::JoinPath(fonts_folder, core::FileNamePart(file_name)), 0);
+    ++removed;
+  }
+  run.product_key->DeleteValue("ProductFonts");
+  if (removed > 0) BroadcastFontChange();
+  install::HoldStatusFor(600);
+}
+
+void RemoveSharedFiles(UninstallRun& run) {
+  // Without shared files there is no count to adjust: a system without the SharedDLLs key (a
+  // fresh one, where no installation counted anything yet) must not fail the run.
+  if (install::Installation().SharedFiles.IsBlank()) return;
+  core::RegistryKey key;
+  if (key.Open(HKEY_LOCAL_MACHINE, kSharedDllsKey, core::REGKEY_OPEN_ONLY,
+               core::kRegistryReadWrite) == 0) {
+    run.failures.Append(
+        "REGISTRY ERROR:  Unable to adjust shared file reference counts.\r\n\r\n");
+    return;
+  }
+  const core::String& shared = install::Installation().SharedFiles;
+  int at = 0;
+  core::String token;
+  while (NextQuoted(shared, &at, &token)) {
+    const SharedToken parsed = ParseSharedToken(token);
+    if (parsed.path.IsEmpty()) break;
+    if (!key.ValueExists(parsed.path.Text())) continue;
+    ReleaseSharedFile(key, parsed, run.automatic);
+  }
+  key.Close();
+  run.product_key->DeleteValue("SharedFiles");
+}
+
+}  // namespace uninstall

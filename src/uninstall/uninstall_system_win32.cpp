@@ -1,0 +1,132 @@
+// The uninstaller's registry values, firewall exceptions, driver packages and PATH edit.
+#include "core/file.h"
+#include "core/path.h"
+#include "core/registry.h"
+#include "core/win32.h"
+#include "install/command_line.h"
+#include "install/later_steps.h"
+#include "install/path_variables.h"
+#include "install/system_folders.h"
+#include "payload/settings.h"
+#include "ui/message_box.h"
+#include "uninstall/uninstall_driver.h"
+#include "uninstall/uninstall_record.h"
+
+namespace uninstall {
+namespace {
+
+constexpr int kFirewallFields = 4;
+constexpr DWORD kForceDelete = 1;  // SUOI_FORCEDELETE
+
+// The non-empty fields of a firewall line, separated by ';'.
+core::Array<core::String> FirewallFields(const core::String& line) {
+  core::Array<core::String> fields;
+  core::String field;
+  for (int i = 0; i <= line.Length(); ++i) {
+    if (i == line.Length() || line[i] == ';') {
+      if (!field.IsEmpty()) fields.Append(field);
+      field.Clear();
+    } else {
+      field.AppendChar(line[i]);
+    }
+  }
+  return fields;
+}
+
+bool AllDigits(const core::String& text) {
+  if (text.IsEmpty()) return false;
+  for (int i = 0; i < text.Length(); ++i) {
+    if (!core::IsDigit(static_cast<unsigned char>(text[i]))) return false;
+  }
+  return true;
+}
+
+using UninstallOemInfFn = BOOL(WINAPI*)(PCSTR, DWORD, PVOID);
+
+struct InfCall {
+  UninstallOemInfFn function;
+  core::String file_name;
+};
+
+void CallUninstallOemInf(void* context) {
+  InfCall* call = static_cast<InfCall*>(context);
+  call->function(call->file_name.Text(), kForceDelete, nullptr);
+}
+
+}  // namespace
+
+void RemoveRegistryValues(UninstallRun& run) {
+  core::RegistryKey key;
+  for (const core::String& line : LoadedRecord().registry) {
+    if (!line.IsBlank()) key.DeleteValueByRootPath(line);
+  }
+  const core::String& product_registry = payload::Settings().ProductRegistry;
+  if (!product_registry.IsEmpty()) {
+    key.DeleteSoftwareKeyTree(false, product_registry);
+    key.DeleteSoftwareKeyTree(true, product_registry);
+    run.product_key->DeleteValue("ProductRegistry");
+  }
+}
+
+void RemoveFirewallExceptions(UninstallRun& run) {
+  for (const core::String& line : LoadedRecord().firewall) {
+    const core::Array<core::String> fields = FirewallFields(line);
+    if (fields.Count() != kFirewallFields) continue;
+    if (AllDigits(fields[0])) {
+      const uint32_t port = static_cast<uint32_t>(fields[0].ParseInt64());
+      const uint32_t protocols = static_cast<uint32_t>(fields[2].ParseInt64());
+      install::RemoveFirewallPort(port, protocols);
+    } else {
+      core::String program = fields[0];
+      install::ExpandPathVariables(&program);
+      core::MakeAbsolute(&program, run.installation_folder, false);
+      install::RemoveFirewallProgram(program);
+    }
+  }
+}
+
+void RemoveDriverPackages(UninstallRun& /*run*/) {
+  const core::Array<core::String>& lines = LoadedRecord().inf;
+  if (lines.Count() == 0) return;
+  HMODULE setupapi = LoadLibraryA("Setupapi.dll");
+  if (setupapi == nullptr) return;
+  InfCall call;
+  call.function = reinterpret_cast<UninstallOemInfFn>(
+      reinterpret_cast<void*>(GetProcAddress(setupapi, "SetupUninstallOEMInfA")));
+  if (call.function != nullptr) {
+    for (const core::String& line : lines) {
+      core::ClearAttributes(line, FILE_ATTRIBUTE_READONLY);
+      call.file_name = core::FileNamePart(line);
+      install::CallWithFaultGuard(&CallUninstallOemInf, &call);
+    }
+  }
+  FreeLibrary(setupapi);
+}
+
+void UndoPathEdit(UninstallRun& run) {
+  core::String autoexec;
+  autoexec.AppendChar(install::BootDriveLetter());
+  autoexec.Append(":\\autoexec.bat");
+  core::String text;
+  if (core::LoadFile(autoexec, &text) != core::FILE_OK) {
+    if (!run.automatic) {
+      ui::ShowErrorFormat(
+          "Unable to modify %s.  You will need to manually %s %s %s the PATH environment "
+          "variable.\r\n\r\n",
+          autoexec.Text(), "remove", run.installation_folder.Text(), "from");
+    }
+    return;
+  }
+  core::String line = core::String::Formatted(
+      "PATH=%%PATH%%;%s\r\n", core::ShortPath(run.installation_folder).Text());
+  int at = text.Find(line);
+  if (at < 0) {
+    line.DeleteLast(2);
+    at = text.Find(line);
+  }
+  if (at < 0) return;
+  text.Delete(at, line.Length());
+  core::SaveFile(autoexec, text.Text(), text.Length());
+}
+
+}  // namespace uninstall

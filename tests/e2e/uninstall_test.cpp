@@ -1,0 +1,360 @@
+// The uninstallation road seen from outside: products are installed by installers built from
+// small projects, then removed through the command line that their uninstall key holds (or
+// through Wine's own uninstaller tool), and what is left is compared with what was there before.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine_process.h"
+
+namespace install {
+namespace {
+
+constexpr int kTimeoutMs = 60000;
+// The self-deleting batch waits a few seconds before it removes the folders.
+constexpr int kBatchTimeoutMs = 30000;
+constexpr char kSharedDlls[] = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+
+// A project that installs every file of payload/ (with its subfolders) into C:\VT\<folder>
+// (or into the folder itself when it is a full path), uninstalled silently (F1 0x200); extra goes
+// after the options.
+std::string Project(const std::string& name, const std::string& folder,
+                    const std::string& extra = "") {
+  const std::string install_dir = folder.find(':') != std::string::npos ? folder
+                                                                         : "C:\\VT\\" + folder;
+  return "[product]\n"
+         "name = \"" + name + "\"\n"
+         "version = \"1.0\"\n"
+         "publisher = \"Vantorell Tests\"\n"
+         "registry_key = \"VT Tests\\\\" + name + "\"\n"
+         "[folders]\n"
+         "install_dir = '" + install_dir + "'\n"
+         "[options]\n"
+         "silent_uninstall = true\n" +
+         extra +
+         "[[file]]\n"
+         "source = \"payload\"\n";
+}
+
+// The nested payload of the scenarios.
+void AddNestedPayload(const ProjectFolder& project) {
+  project.Add("payload/readme.txt", "read me\r\n");
+  project.Add("payload/bin/tool.dat", std::string(3000, 't'));
+  project.Add("payload/bin/lib/deep/core.dat", std::string(700, 'c'));
+  project.Add("payload/docs/guide.txt", "guide\r\n");
+}
+
+void Install(const std::string& installer) {
+  DWORD code = 99;
+  ASSERT_TRUE(RunToExit(installer, "/a", kTimeoutMs, &code)) << "the installer did not end";
+  EXPECT_EQ(code, 1u);
+}
+
+// A value of the product's uninstall key; empty when it is missing.
+std::string UninstallValue(const std::string& uninstall_name, const std::string& value_name) {
+  std::vector<RegistryValue> values;
+  if (!ReadRegistryKey(HKEY_LOCAL_MACHINE, UninstallKey(uninstall_name), &values)) return "";
+  const RegistryValue* value = FindValue(values, value_name);
+  return value == nullptr ? "" : value->Text();
+}
+
+bool ProductKeyExists(const std::string& uninstall_name) {
+  std::vector<RegistryValue> values;
+  return ReadRegistryKey(HKEY_LOCAL_MACHINE, UninstallKey(uninstall_name), &values);
+}
+
+// The uninstaller's path, the quoted program of "UninstallString".
+std::string UninstallerPath(const std::string& uninstall_name) {
+  const std::string command = UninstallValue(uninstall_name, "UninstallString");
+  if (command.size() < 2 || command[0] != '"') return "";
+  const size_t end = command.find('"', 1);
+  return end == std::string::npos ? "" : command.substr(1, end - 1);
+}
+
+// Runs "UninstallString" as the system's list of programs would, and waits for its end; the
+// uninstallation's exit code is 0 whether or not it finished.
+void RunUninstallString(const std::string& uninstall_name) {
+  const std::string command = UninstallValue(uninstall_name, "UninstallString");
+  ASSERT_FALSE(command.empty()) << "no UninstallString for " << uninstall_name;
+  const std::string program = UninstallerPath(uninstall_name);
+  ASSERT_FALSE(program.empty()) << command;
+  const std::string tail = command.substr(program.size() + 2);
+  DWORD code = 99;
+  ASSERT_TRUE(RunToExit(program, tail, kTimeoutMs, &code)) << "the uninstaller did not end";
+  EXPECT_EQ(code, 0u);
+}
+
+// Waits until the path is gone (the self-deleting batch works after the uninstaller ended).
+bool WaitUntilGone(const std::string& path, int timeout_ms) {
+  for (int waited = 0; waited < timeout_ms; waited += 250) {
+    if (!PathExists(path)) return true;
+    Sleep(250);
+  }
+  return !PathExists(path);
+}
+
+// The lines of a text without their line ends.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = text.find_first_not_of("\r\n", end);
+    if (start == std::string::npos) break;
+  }
+  return lines;
+}
+
+TEST(UninstallE2E, RemovesNestedFilesAndTheBatchRemovesTheUninstallerAndFolders) {
+  ProjectFolder project("uninstall-nested");
+  AddNestedPayload(project);
+  Install(project.Build(Project("Nested Product", "Nested"), "nested"));
+  ASSERT_TRUE(PathExists("C:\\VT\\Nested\\bin\\lib\\deep\\core.dat"));
+  const std::string uninstaller = UninstallerPath("Nested Product");
+  ASSERT_TRUE(PathExists(uninstaller)) << uninstaller;
+  // A file of the user's beside the product's files keeps its folder.
+  ASSERT_TRUE(WriteFileBytes("C:\\VT\\Nested\\docs\\my notes.txt", "mine"));
+
+  RunUninstallString("Nested Product");
+
+  EXPECT_FALSE(ProductKeyExists("Nested Product"));
+  EXPECT_FALSE(PathExists("C:\\VT\\Nested\\readme.txt"));
+  EXPECT_FALSE(PathExists("C:\\VT\\Nested\\bin\\tool.dat"));
+  EXPECT_FALSE(PathExists("C:\\VT\\Nested\\bin\\lib\\deep\\core.dat"));
+  EXPECT_FALSE(PathExists("C:\\VT\\Nested\\docs\\guide.txt"));
+  EXPECT_TRUE(PathExists("C:\\VT\\Nested\\docs\\my notes.txt"));
+  EXPECT_FALSE(PathExists("C:\\VT\\Nested\\Uninstall\\Uninstall.DAT"));
+  EXPECT_FALSE(PathExists("C:\\VT\\Nested\\Uninstall\\Install.LOG"));
+  // After the process ended the batch takes the uninstaller and the emptied uninstall folder.
+  EXPECT_TRUE(WaitUntilGone(uninstaller, kBatchTimeoutMs)) << uninstaller;
+  EXPECT_TRUE(WaitUntilGone("C:\\VT\\Nested\\Uninstall", kBatchTimeoutMs));
+  EXPECT_TRUE(PathExists("C:\\VT\\Nested\\docs\\my notes.txt"));
+  RemoveTree("C:\\VT\\Nested");
+}
+
+TEST(UninstallE2E, ASharedFileCountedByTwoProductsStaysUntilTheLastGoes) {
+  // Windows always has the SharedDLLs key; a fresh Wine prefix does not.
+  HKEY shared = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSharedDlls, 0, nullptr, 0,
+                                           KEY_ALL_ACCESS, nullptr, &shared, nullptr));
+  RegCloseKey(shared);
+  const std::string library = "C:\\VT\\Shared Files\\common.dat";
+  const std::string shared_file =
+      "[[file]]\n"
+      "source = \"common/common.dat\"\n"
+      "kind = \"shared\"\n"
+      "destination = 'C:\\VT\\Shared Files\\common.dat'\n";
+  ProjectFolder project("uninstall-shared");
+  project.Add("payload/first.txt", "one\r\n");
+  project.Add("common/common.dat", std::string(2000, 's'));
+  Install(project.Build(Project("Shared One", "SharedOne") + shared_file, "one"));
+  Install(project.Build(Project("Shared Two", "SharedTwo") + shared_file, "two"));
+  std::vector<RegistryValue> counts;
+  ASSERT_TRUE(ReadRegistryKey(HKEY_LOCAL_MACHINE, kSharedDlls, &counts));
+  const RegistryValue* count = FindValue(counts, library);
+  ASSERT_NE(count, nullptr) << RegQuery(std::string("HKLM\\") + kSharedDlls);
+  ASSERT_EQ(2u, count->Number());
+
+  RunUninstallString("Shared One");
+
+  EXPECT_FALSE(ProductKeyExists("Shared One"));
+  EXPECT_TRUE(PathExists(library));
+  ASSERT_TRUE(ReadRegistryKey(HKEY_LOCAL_MACHINE, kSharedDlls, &counts));
+  count = FindValue(counts, library);
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(1u, count->Number());
+
+  RunUninstallString("Shared Two");
+
+  EXPECT_FALSE(ProductKeyExists("Shared Two"));
+  EXPECT_FALSE(PathExists(library));
+  ASSERT_TRUE(ReadRegistryKey(HKEY_LOCAL_MACHINE, kSharedDlls, &counts));
+  EXPECT_EQ(FindValue(counts, library), nullptr);
+  RemoveTree("C:\\VT\\SharedOne");
+  RemoveTree("C:\\VT\\SharedTwo");
+  RemoveTree("C:\\VT\\Shared Files");
+}
+
+TEST(UninstallE2E, AHeldFileKeepsTheProductUntilASecondUninstallation) {
+  ProjectFolder project("uninstall-held");
+  AddNestedPayload(project);
+  Install(project.Build(Project("Held Product", "Held"), "held"));
+  const std::string held = "C:\\VT\\Held\\bin\\tool.dat";
+  ASSERT_TRUE(PathExists(held));
+  {
+    FileHolder holder;
+    ASSERT_TRUE(holder.Hold(held));
+
+    RunUninstallString("Held Product");
+
+    EXPECT_TRUE(PathExists(held));
+    EXPECT_FALSE(PathExists("C:\\VT\\Held\\readme.txt"));
+    EXPECT_TRUE(ProductKeyExists("Held Product"));
+    // The record now names only the held file.
+    std::vector<std::string> files;
+    for (const std::string& line :
+         Lines(ReadFileText("C:\\VT\\Held\\Uninstall\\Uninstall.DAT"))) {
+      if (line == "[Strings]") break;
+      if (!line.empty() && line[0] != '~' && line[0] != '!') files.push_back(line);
+    }
+    EXPECT_EQ(std::vector<std::string>{held}, files);
+  }
+
+  RunUninstallString("Held Product");
+
+  EXPECT_FALSE(PathExists(held));
+  EXPECT_FALSE(ProductKeyExists("Held Product"));
+  EXPECT_FALSE(PathExists("C:\\VT\\Held\\Uninstall\\Uninstall.DAT"));
+  RemoveTree("C:\\VT\\Held");
+}
+
+TEST(UninstallE2E, WinesOwnUninstallerToolRemovesTheProduct) {
+  ProjectFolder project("uninstall-wine-tool");
+  project.Add("payload/readme.txt", "read me\r\n");
+  Install(project.Build(Project("Listed Product", "Listed"), "listed"));
+  std::string listing;
+  ASSERT_TRUE(CaptureOutput("uninstaller.exe --list", kTimeoutMs, &listing));
+  // Wine lists an entry as "key|||display name".
+  EXPECT_NE(listing.find("Listed Product|||Listed Product"), std::string::npos) << listing;
+
+  std::string output;
+  ASSERT_TRUE(CaptureOutput("uninstaller.exe --remove \"Listed Product\"", kTimeoutMs, &output));
+  // The tool starts the uninstaller and may return before it ends.
+  for (int waited = 0; waited < kTimeoutMs && ProductKeyExists("Listed Product"); waited += 250) {
+    Sleep(250);
+  }
+  EXPECT_FALSE(ProductKeyExists("Listed Product")) << output;
+  EXPECT_FALSE(PathExists("C:\\VT\\Listed\\readme.txt"));
+  ASSERT_TRUE(CaptureOutput("uninstaller.exe --list", kTimeoutMs, &listing));
+  EXPECT_EQ(listing.find("Listed Product"), std::string::npos) << listing;
+  RemoveTree("C:\\VT\\Listed");
+}
+
+// --- the pristine check ---------------------------------------------------------------------
+
+// Every path below folder (folders end with a backslash), with the file sizes.
+void ListTree(const std::string& folder, std::set<std::string>* out) {
+  WIN32_FIND_DATAA found;
+  const HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::string name = found.cFileName;
+    if (name == "." || name == "..") continue;
+    const std::string path = folder + "\\" + name;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      out->insert(path + "\\");
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) ListTree(path, out);
+    } else {
+      out->insert(path + " " + std::to_string(found.nFileSizeLow));
+    }
+  } while (FindNextFileA(find, &found));
+  FindClose(find);
+}
+
+// Whether a line of a snapshot is something that Windows or Wine changes by itself.
+bool ChangesByItself(const std::string& line) {
+  static const char* const kVolatile[] = {
+      // The temporary folder: logs and files of the tools that the test itself starts.
+      "C:\\users\\",
+      // Wine's own logs and caches.
+      "C:\\windows\\",
+      // Values that the system rewrites at every start or on its own schedule.
+      "RNG Seed", "[Software\\\\Wine", "LastUpdate", "ShellNew",
+  };
+  for (const char* part : kVolatile) {
+    if (line.find(part) != std::string::npos) {
+      // Folders of the user profile other than the temporary folder are compared.
+      if (std::string(part) == "C:\\users\\" &&
+          line.find("\\Temp") == std::string::npos &&
+          line.find("\\AppData\\Local\\") == std::string::npos) {
+        return false;
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+// The registry exported by the system's reg tool (one key per "[...]" heading) and the file
+// listing of drive C, each line except those that change by themselves.
+std::set<std::string> Snapshot() {
+  std::set<std::string> lines;
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof(temp), temp);
+  const std::string file = std::string(temp) + "vt-pristine.reg";
+  for (const char* root : {"HKLM\\Software", "HKCU\\Software"}) {
+    DWORD code = 1;
+    std::string output;
+    DeleteFileA(file.c_str());
+    CaptureOutput(std::string("reg.exe export ") + root + " \"" + file + "\" /y", kTimeoutMs,
+                  &output, &code);
+    std::string text = ReadFileText(file);
+    // The export is UTF-16; keep its ASCII bytes.
+    std::string narrow;
+    for (size_t i = 0; i + 1 < text.size(); i += 2) {
+      if (text[i + 1] == 0) narrow.push_back(text[i]);
+    }
+    for (const std::string& line : Lines(narrow)) {
+      if (!ChangesByItself(line)) lines.insert(std::string(root) + " " + line);
+    }
+  }
+  DeleteFileA(file.c_str());
+  std::set<std::string> files;
+  ListTree("C:", &files);
+  for (const std::string& path : files) {
+    if (!ChangesByItself(path)) lines.insert(path);
+  }
+  return lines;
+}
+
+std::string Difference(const std::set<std::string>& a, const std::set<std::string>& b) {
+  std::string text;
+  for (const std::string& line : a) {
+    if (b.count(line) == 0) text += "  " + line + "\n";
+  }
+  return text;
+}
+
+TEST(UninstallE2E, InstallingAndUninstallingLeavesTheSystemAsItWas) {
+  ProjectFolder project("uninstall-pristine");
+  AddNestedPayload(project);
+  project.Add("common/vt-pristine.dat", std::string(100, 's'));
+  // Into folders that exist already, so that everything the installation makes is its own: the
+  // installation folder, the product's registry key with a value, a shared file.
+  const std::string installer = project.Build(
+      Project("Pristine Product", "C:\\Pristine Product",
+              "[[registry]]\n"
+              "path = '\\HKCU\\Software\\VT Tests\\Pristine Product\\Written'\n"
+              "value = \"x\"\n") +
+          "[[file]]\n"
+          "source = \"common/vt-pristine.dat\"\n"
+          "kind = \"shared\"\n"
+          "destination = 'C:\\Program Files\\Common Files\\vt-pristine.dat'\n",
+      "pristine");
+  // Windows always has the SharedDLLs key; a fresh Wine prefix does not.
+  HKEY shared = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSharedDlls, 0, nullptr, 0,
+                                           KEY_ALL_ACCESS, nullptr, &shared, nullptr));
+  RegCloseKey(shared);
+  const std::set<std::string> before = Snapshot();
+
+  Install(installer);
+  ASSERT_TRUE(ProductKeyExists("Pristine Product"));
+  ASSERT_TRUE(PathExists("C:\\Program Files\\Common Files\\vt-pristine.dat"));
+  const std::string uninstaller = UninstallerPath("Pristine Product");
+  RunUninstallString("Pristine Product");
+  ASSERT_TRUE(WaitUntilGone(uninstaller, kBatchTimeoutMs)) << uninstaller;
+  WaitUntilGone("C:\\Pristine Product", kBatchTimeoutMs);
+
+  const std::set<std::string> after = Snapshot();
+  EXPECT_EQ("", Difference(after, before)) << "left behind by the installation";
+  EXPECT_EQ("", Difference(before, after)) << "taken away by the uninstallation";
+}
+
+}  // namespace
+}  // namespace install

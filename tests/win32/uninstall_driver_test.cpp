@@ -1,0 +1,357 @@
+// The uninstall driver against a product key and an Uninstall.DAT made by hand in a scratch
+// folder, run silently (F1 0x200) and without the installer window (F1 0x20000000).
+#include "uninstall/uninstall_driver.h"
+
+#include <gtest/gtest.h>
+
+#include "core/file.h"
+#include "core/path.h"
+#include "core/registry.h"
+#include "install/command_line.h"
+#include "install/system_folders.h"
+#include "payload/settings.h"
+#include "uninstall/uninstall_record.h"
+#include "win32/file_test_support.h"
+
+namespace uninstall {
+namespace {
+
+using core::String;
+
+// Silent, no installer window.
+constexpr const char* kSilentFlags = "536871424";  // 0x20000000 | 0x200
+constexpr const char* kSilentDeleteFolderFlags = "536872448";  // ... | 0x400
+constexpr char kSharedDlls[] = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+constexpr char kUserShellFolders[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+constexpr char kShellFolders[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+class UninstallDriverTest : public core::file_test::ScratchTest {
+ protected:
+  void SetUp() override {
+    ScratchTest::SetUp();
+    static int counter = 0;
+    product_ = String::Formatted("VT Driver Test %lu-%d", GetCurrentProcessId(), ++counter);
+    key_path_ = core::JoinPath(String(kUninstallKeyPath), product_);
+    install_dir_ = Path("Product");
+    data_dir_ = Path("Product\\Data");
+    ASSERT_TRUE(core::CreateDirectories(data_dir_));
+    // Nothing may ask or show a box, whatever an earlier test left in the settings.
+    install::Options().automatic_mode = true;
+    payload::Settings().F2 = 0;
+  }
+  void TearDown() override {
+    core::RegistryKey key;
+    key.DeleteKeyAt(HKEY_LOCAL_MACHINE, kUninstallKeyPath, product_.Text(), 0);
+    ScratchTest::TearDown();
+  }
+
+  // The product key with its install location, flags and uninstall subfolder, plus more values.
+  void WriteProductKey(const char* flags, bool with_location = true) {
+    core::RegistryKey key;
+    ASSERT_NE(0, key.Open(HKEY_LOCAL_MACHINE, key_path_.Text(), 0, core::kRegistryReadWrite));
+    key.WriteString("DisplayName", product_, 0);
+    if (with_location) key.WriteString("InstallLocation", install_dir_, 0);
+    key.WriteString("ProductFlags", String(flags), 0);
+    key.WriteString("UninstallSubdir", String("Data"), 0);
+  }
+  void SetProductValue(const char* name, const String& text) {
+    core::RegistryKey key;
+    ASSERT_NE(0, key.Open(HKEY_LOCAL_MACHINE, key_path_.Text(), core::REGKEY_OPEN_ONLY,
+                          core::kRegistryReadWrite));
+    ASSERT_TRUE(key.WriteString(name, text, 0));
+  }
+  bool ProductKeyExists() {
+    core::RegistryKey key;
+    return key.KeyExists(HKEY_LOCAL_MACHINE, key_path_.Text(), core::REGKEY_EXISTS_READ);
+  }
+  bool ProductValueExists(const char* name) {
+    core::RegistryKey key;
+    if (key.Open(HKEY_LOCAL_MACHINE, key_path_.Text(), core::REGKEY_OPEN_ONLY,
+                 core::kRegistryRead) == 0) {
+      return false;
+    }
+    return key.ValueExists(name);
+  }
+
+  // Uninstall.DAT of the record lines (each ended by "\r\n") and the registry lines.
+  void WriteRecord(const String& record_text, const String& registry_text = String()) {
+    RecordCollection collection;
+    collection.record_text = record_text;
+    collection.registry_text = registry_text;
+    core::Array<String> strings;
+    for (int i = 0; kUninstallerStrings[i] >= 0; ++i) {
+      strings.Append(String::Formatted("text %d", kUninstallerStrings[i]));
+    }
+    RecordTexts texts;
+    texts.strings = &strings;
+    const String file = BuildUninstallRecord(collection, texts);
+    ASSERT_EQ(0, core::SaveFile(RecordPath(), file.Text(), file.Length()));
+  }
+  String RecordPath() const { return core::JoinPath(data_dir_, kUninstallRecordName); }
+  // A file of the installation: made, and its record line appended to *record.
+  void Install(const char* name, String* record) {
+    Make(name, "content");
+    record->Append(Path(name));
+    record->Append("\r\n");
+  }
+  static void AddFolder(const String& folder, String* record) {
+    record->Append("~");
+    record->Append(folder);
+    record->Append("\r\n");
+  }
+
+  String product_;
+  String key_path_;
+  String install_dir_;
+  String data_dir_;
+};
+
+TEST_F(UninstallDriverTest, RemovesFilesNestedFoldersClassKeysAndRegistryValues) {
+  String record;
+  Install("Product\\bin\\tool.exe", &record);
+  Install("Product\\bin\\lib\\deep\\x.dll", &record);
+  Install("Product\\docs\\readme.txt", &record);
+  Install("Product\\keep\\shipped.txt", &record);
+  record.Append("\r\n");  // an empty line is skipped
+  record.Append(Path("Product\\never-installed.txt"));
+  record.Append("\r\n");
+  AddFolder(Path("Product\\bin"), &record);
+  AddFolder(Path("Product\\bin\\lib\\deep"), &record);
+  AddFolder(Path("Product\\docs"), &record);
+  AddFolder(Path("Product\\keep"), &record);
+  const String class_key = String::Formatted("VTDriverTest.%lu", GetCurrentProcessId());
+  record.AppendFormat("!%s\r\n", class_key.Text());
+  Make("Product\\keep\\user notes.txt", "the user's own file");
+  Make("Product\\Data\\Install.LOG", "log");
+
+  core::RegistryKey setup;
+  ASSERT_NE(0, setup.Open(HKEY_CLASSES_ROOT, (class_key + "\\shell\\open").Text(), 0,
+                          core::kRegistryReadWrite));
+  setup.CloseAll();
+  setup.Close();
+  // The product's own Software key, and a value the installation wrote into a foreign key.
+  const String product_software = String("Software\\") + product_ + "\\Options";
+  ASSERT_NE(0, setup.Open(HKEY_CURRENT_USER, product_software.Text(), 0,
+                          core::kRegistryReadWrite));
+  setup.Close();
+  const String foreign_key = String("Software\\") + product_ + " Foreign";
+  ASSERT_NE(0, setup.Open(HKEY_CURRENT_USER, foreign_key.Text(), 0, core::kRegistryReadWrite));
+  setup.WriteString("Written", String("x"), 0);
+  setup.WriteString("Theirs", String("y"), 0);
+  setup.Close();
+  const String registry_line = String("HKEY_CURRENT_USER\\") + foreign_key + "\\Written\r\n";
+
+  WriteProductKey(kSilentFlags);
+  SetProductValue("ProductRegistry", product_);
+  WriteRecord(record, registry_line);
+
+  EXPECT_TRUE(Uninstall(product_));
+
+  EXPECT_FALSE(core::DirectoryExists(Path("Product\\bin")));
+  EXPECT_FALSE(core::DirectoryExists(Path("Product\\docs")));
+  EXPECT_FALSE(core::FileExists(Path("Product\\keep\\shipped.txt")));
+  // The user's file keeps its folder.
+  EXPECT_TRUE(core::FileExists(Path("Product\\keep\\user notes.txt")));
+  EXPECT_TRUE(core::DirectoryExists(install_dir_));
+  EXPECT_FALSE(core::FileExists(RecordPath()));
+  EXPECT_FALSE(core::FileExists(Path("Product\\Data\\Install.LOG")));
+  EXPECT_FALSE(ProductKeyExists());
+  core::RegistryKey check;
+  EXPECT_FALSE(check.KeyExists(HKEY_CLASSES_ROOT, class_key.Text(), core::REGKEY_EXISTS_READ));
+  EXPECT_FALSE(check.KeyExists(HKEY_CURRENT_USER, (String("Software\\") + product_).Text(),
+                               core::REGKEY_EXISTS_READ));
+  ASSERT_NE(0, check.Open(HKEY_CURRENT_USER, foreign_key.Text(), core::REGKEY_OPEN_ONLY,
+                          core::kRegistryRead));
+  EXPECT_FALSE(check.ValueExists("Written"));
+  EXPECT_TRUE(check.ValueExists("Theirs"));
+  check.Close();
+  check.DeleteKeyByPath(HKEY_CURRENT_USER, foreign_key, 0);
+}
+
+TEST_F(UninstallDriverTest, KeepsTheLogWhenAskedAndOnlyCountsDownSharedFilesStillInUse) {
+  Make("Shared\\two.dll", "x");
+  Make("Shared\\one.dll", "x");
+  Make("Shared\\kept.dll", "x");
+  const String two = Path("Shared\\two.dll");
+  const String one = Path("Shared\\one.dll");
+  const String kept = Path("Shared\\kept.dll");
+  {
+    core::RegistryKey counts;
+    ASSERT_NE(0, counts.Open(HKEY_LOCAL_MACHINE, kSharedDlls, 0, core::kRegistryReadWrite));
+    counts.WriteDword(two.Text(), 2, 0);
+    counts.WriteDword(one.Text(), 1, 0);
+    counts.WriteDword(kept.Text(), 1, 0);
+  }
+  Make("Product\\Data\\Install.LOG", "log");
+  // F2 0x400000 keeps Install.LOG: ProductFlags = 0x400000 << 32 | silent.
+  WriteProductKey("18014398509482496");
+  SetProductValue("SharedFiles", String::Formatted("\"%s\";\"%s\";\"%s \"", two.Text(),
+                                                   one.Text(), kept.Text()));
+  WriteRecord(String());
+
+  EXPECT_TRUE(Uninstall(product_));
+
+  core::RegistryKey counts;
+  ASSERT_NE(0, counts.Open(HKEY_LOCAL_MACHINE, kSharedDlls, core::REGKEY_OPEN_ONLY,
+                           core::kRegistryReadWrite));
+  EXPECT_TRUE(core::FileExists(two));
+  EXPECT_EQ(1, counts.ReadInt(two.Text(), -1, 0));
+  EXPECT_FALSE(core::FileExists(one));
+  EXPECT_FALSE(counts.ValueExists(one.Text()));
+  // The blank flag: the count goes, the file stays.
+  EXPECT_TRUE(core::FileExists(kept));
+  EXPECT_FALSE(counts.ValueExists(kept.Text()));
+  counts.DeleteValue(two.Text());
+  EXPECT_TRUE(core::FileExists(Path("Product\\Data\\Install.LOG")));
+}
+
+TEST_F(UninstallDriverTest, AHeldFileStaysInTheRecordAndASecondRunFinishes) {
+  String record;
+  Install("Product\\bin\\held.dll", &record);
+  Install("Product\\bin\\free.dll", &record);
+  AddFolder(Path("Product\\bin"), &record);
+  WriteProductKey(kSilentFlags);
+  WriteRecord(record);
+  const String held = Path("Product\\bin\\held.dll");
+  {
+    core::file_test::HeldFile holder;
+    ASSERT_TRUE(holder.Start(held));
+
+    EXPECT_FALSE(Uninstall(product_));
+
+    EXPECT_TRUE(core::FileExists(held));
+    EXPECT_FALSE(core::FileExists(Path("Product\\bin\\free.dll")));
+    EXPECT_TRUE(ProductKeyExists());
+    String text;
+    ASSERT_EQ(0, core::LoadFile(RecordPath(), &text));
+    RecordContents contents;
+    ParseUninstallRecord(text, &contents);
+    core::Array<String> files;
+    for (const String& line : contents.lines) {
+      if (!line.IsEmpty()) files.Append(line);
+    }
+    ASSERT_EQ(1, files.Count()) << text.Text();
+    EXPECT_STREQ(held.Text(), files[0].Text());
+    // The record keeps its texts for the next run.
+    ASSERT_GT(contents.strings.Count(), 0);
+    EXPECT_STREQ("text 10", contents.strings[0].text.Text());
+  }
+
+  EXPECT_TRUE(Uninstall(product_));
+
+  EXPECT_FALSE(core::FileExists(held));
+  EXPECT_FALSE(core::FileExists(RecordPath()));
+  EXPECT_FALSE(ProductKeyExists());
+}
+
+TEST_F(UninstallDriverTest, OpeningFailuresChangeNothing) {
+  String record;
+  Install("Product\\bin\\tool.exe", &record);
+  AddFolder(Path("Product\\bin"), &record);
+  WriteRecord(record);
+
+  // No key at all.
+  EXPECT_FALSE(Uninstall(product_));
+  EXPECT_TRUE(core::FileExists(Path("Product\\bin\\tool.exe")));
+
+  // A key without InstallLocation.
+  WriteProductKey(kSilentFlags, /*with_location=*/false);
+  SetProductValue("UninstallBatch1", String("echo never"));
+  EXPECT_FALSE(Uninstall(product_));
+  EXPECT_TRUE(core::FileExists(Path("Product\\bin\\tool.exe")));
+  EXPECT_TRUE(ProductKeyExists());
+  EXPECT_TRUE(ProductValueExists("UninstallBatch1"));
+
+  // A key whose record cannot be read.
+  WriteProductKey(kSilentFlags);
+  ASSERT_TRUE(core::DeleteFile(RecordPath(), 0));
+  EXPECT_FALSE(Uninstall(product_));
+  EXPECT_TRUE(core::FileExists(Path("Product\\bin\\tool.exe")));
+  EXPECT_TRUE(ProductValueExists("UninstallBatch1"));
+}
+
+// The Programs folder pointed at a scratch folder, so that the test owns an empty system folder.
+class UninstallGuardTest : public UninstallDriverTest {
+ protected:
+  void SetUp() override {
+    UninstallDriverTest::SetUp();
+    programs_ = Path("Profile\\Start Menu\\Programs");
+    ASSERT_TRUE(core::CreateDirectories(programs_));
+    SaveShellFolder(kUserShellFolders, &saved_user_);
+    SaveShellFolder(kShellFolders, &saved_shell_);
+    ASSERT_TRUE(core::SamePath(programs_, install::FolderPath(install::SystemFolder::Programs)))
+        << install::FolderPath(install::SystemFolder::Programs).Text();
+  }
+  void TearDown() override {
+    RestoreShellFolder(kUserShellFolders, saved_user_);
+    RestoreShellFolder(kShellFolders, saved_shell_);
+    UninstallDriverTest::TearDown();
+  }
+  void SaveShellFolder(const char* key_path, String* saved) {
+    core::RegistryKey key;
+    ASSERT_NE(0, key.Open(HKEY_CURRENT_USER, key_path, 0, core::kRegistryReadWrite));
+    *saved = key.ReadString("Programs", String(), 0);
+    ASSERT_TRUE(key.WriteString("Programs", programs_, 0));
+  }
+  void RestoreShellFolder(const char* key_path, const String& saved) {
+    core::RegistryKey key;
+    if (key.Open(HKEY_CURRENT_USER, key_path, 0, core::kRegistryReadWrite) == 0) return;
+    if (saved.IsEmpty()) {
+      key.DeleteValue("Programs");
+    } else {
+      key.WriteString("Programs", saved, 0);
+    }
+  }
+
+  String programs_;
+  String saved_user_;
+  String saved_shell_;
+};
+
+TEST_F(UninstallGuardTest, EmptiedFoldersAndTheGroupKeepTheirSystemParents) {
+  // A folder the installation made below the Programs folder, and the Start-menu group.
+  String record;
+  ASSERT_TRUE(core::CreateDirectories(core::JoinPath(programs_, "Vendor Tools\\Sub")));
+  AddFolder(core::JoinPath(programs_, "Vendor Tools\\Sub"), &record);
+  ASSERT_TRUE(core::CreateDirectories(core::JoinPath(programs_, "Vendor\\Group")));
+  WriteProductKey(kSilentFlags);
+  SetProductValue("ProductStartMenu", String("Vendor\\Group"));
+  WriteRecord(record);
+
+  EXPECT_TRUE(Uninstall(product_));
+
+  EXPECT_FALSE(core::DirectoryExists(core::JoinPath(programs_, "Vendor Tools")));
+  EXPECT_FALSE(core::DirectoryExists(core::JoinPath(programs_, "Vendor")));
+  // Both walks stop before the emptied Programs folder and its parent.
+  EXPECT_TRUE(core::DirectoryExists(programs_));
+  EXPECT_TRUE(core::DirectoryExists(Path("Profile\\Start Menu")));
+}
+
+TEST_F(UninstallGuardTest, TheWholeFolderGoesUnlessItHoldsASystemFolder) {
+  Make("Product\\unrecorded\\file.txt", "x");
+  WriteProductKey(kSilentDeleteFolderFlags);
+  WriteRecord(String());
+  EXPECT_TRUE(Uninstall(product_));
+  EXPECT_FALSE(core::DirectoryExists(install_dir_));
+
+  // An installation folder that holds the Programs folder is kept whole.
+  install_dir_ = Path("Profile");
+  data_dir_ = install_dir_;
+  Make("Profile\\unrecorded.txt", "x");
+  {
+    core::RegistryKey key;
+    ASSERT_NE(0, key.Open(HKEY_LOCAL_MACHINE, key_path_.Text(), 0, core::kRegistryReadWrite));
+    key.WriteString("InstallLocation", install_dir_, 0);
+    key.WriteString("ProductFlags", String(kSilentDeleteFolderFlags), 0);
+    key.WriteString("UninstallSubdir", String(), 0);
+  }
+  WriteRecord(String());
+  EXPECT_TRUE(Uninstall(product_));
+  EXPECT_TRUE(core::FileExists(Path("Profile\\unrecorded.txt")));
+  EXPECT_TRUE(core::DirectoryExists(programs_));
+}
+
+}  // namespace
+}  // namespace uninstall
