@@ -14,12 +14,19 @@ namespace core {
 // test cannot be carried out.
 bool IsAdministrator(bool default_answer);
 // Error codes (0 = success); object type 1 is a file or folder.
+// Makes the process's user the owner (with the take-ownership and restore privileges enabled
+// around the call, both disabled afterwards); 1008 without a token or user.
 uint32_t TakeOwnership(const String& path, int object_type);
+// Takes ownership (its result ignored), removes every deny entry and grants Everyone
+// GENERIC_ALL, inherited by sub-folders and files. 87 for an empty path, 1319 without the
+// Everyone SID, else the system's code of reading, building or writing the list.
 uint32_t GrantFullAccess(const String& path, int object_type);
 uint32_t GrantFolderFullAccess(const String& folder);  // 3 when the folder does not exist
 uint32_t GrantFileFullAccess(const String& file);      // 2 when the file does not exist
 // kind 0 shut down, 1 power off, 2 restart, 3 log off, 4 sleep, 5 hibernate, 6 restart with
-// applications; options bit 0x1 forces.
+// applications (a plain restart before Vista); options bit 0x1 forces (otherwise only hung
+// applications are forced), for sleep and hibernation bit 0x2 disables wake events. Any other
+// kind fails with last error 87; sleep without powrprof's SetSuspendState fails with 120.
 bool ShutdownSystem(int kind, unsigned options, uint32_t reason);
 
 }  // namespace core

@@ -188,9 +188,7 @@ bool SecurityDescriptor::SetDiscretionaryList(PACL acl) {
   return advapi::SetSecurityDescriptorDacl(descriptor_, true, acl, false);
 }
 
-bool SecurityDescriptor::IsValid() const {
-  return advapi::IsValidSecurityDescriptor(descriptor_);
-}
+bool SecurityDescriptor::IsValid() const { return advapi::IsValidSecurityDescriptor(descriptor_); }
 
 void AccessToken::Release() {
   if (token_ == nullptr) return;

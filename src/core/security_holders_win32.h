@@ -17,7 +17,7 @@
 
 #include "core/string.h"
 #include "core/win32.h"
-
+// After the one way into <windows.h>.
 #include <aclapi.h>
 
 namespace core {
@@ -27,14 +27,14 @@ namespace advapi {
 bool OpenProcessToken(HANDLE process, DWORD access, HANDLE* token);
 bool OpenThreadToken(HANDLE thread, DWORD access, bool open_as_self, HANDLE* token);
 bool DuplicateToken(HANDLE token, SECURITY_IMPERSONATION_LEVEL level, HANDLE* duplicate);
-bool GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS info_class, void* info,
-                         DWORD length, DWORD* returned);
+bool GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS info_class, void* info, DWORD length,
+                         DWORD* returned);
 bool LookupPrivilegeValueA(const char* system, const char* name, LUID* luid);
-bool AdjustTokenPrivileges(HANDLE token, bool disable_all, TOKEN_PRIVILEGES* state,
-                           DWORD length, TOKEN_PRIVILEGES* previous, DWORD* returned);
-bool AllocateAndInitializeSid(SID_IDENTIFIER_AUTHORITY* authority, BYTE count, DWORD a0,
-                              DWORD a1, DWORD a2, DWORD a3, DWORD a4, DWORD a5, DWORD a6,
-                              DWORD a7, PSID* sid);
+bool AdjustTokenPrivileges(HANDLE token, bool disable_all, TOKEN_PRIVILEGES* state, DWORD length,
+                           TOKEN_PRIVILEGES* previous, DWORD* returned);
+bool AllocateAndInitializeSid(SID_IDENTIFIER_AUTHORITY* authority, BYTE count, DWORD a0, DWORD a1,
+                              DWORD a2, DWORD a3, DWORD a4, DWORD a5, DWORD a6, DWORD a7,
+                              PSID* sid);
 bool CreateWellKnownSid(WELL_KNOWN_SID_TYPE type, PSID domain, PSID sid, DWORD* size);
 bool CopySid(DWORD length, PSID destination, PSID source);
 // The SID's length in bytes; 0 (with the last error) when it cannot be had.
@@ -139,9 +139,9 @@ class SecurityDescriptor {
   SecurityDescriptor& operator=(const SecurityDescriptor&) = delete;
 
   bool Initialize();
-  bool SetOwner(PSID owner);                 // not defaulted
-  bool SetGroup(PSID group);                 // not defaulted
-  bool SetDiscretionaryList(PACL acl);       // present, not defaulted
+  bool SetOwner(PSID owner);            // not defaulted
+  bool SetGroup(PSID group);            // not defaulted
+  bool SetDiscretionaryList(PACL acl);  // present, not defaulted
   bool IsValid() const;
   PSECURITY_DESCRIPTOR get() const { return descriptor_; }
 

@@ -95,10 +95,9 @@ uint32_t TakeOwnership(const String& path, int object_type) {
   if (!token.OpenProcess(TOKEN_ALL_ACCESS) || !user.MakeTokenUser(token)) return ERROR_NO_TOKEN;
   EnablePrivilege(kTakeOwnershipPrivilege, true);
   EnablePrivilege(kRestorePrivilege, true);
-  const uint32_t code =
-      advapi::SetNamedSecurityInfoA(path.Text(), static_cast<SE_OBJECT_TYPE>(object_type),
-                                    OWNER_SECURITY_INFORMATION, user.get(), nullptr, nullptr,
-                                    nullptr);
+  const uint32_t code = advapi::SetNamedSecurityInfoA(
+      path.Text(), static_cast<SE_OBJECT_TYPE>(object_type), OWNER_SECURITY_INFORMATION, user.get(),
+      nullptr, nullptr, nullptr);
   EnablePrivilege(kRestorePrivilege, false);
   EnablePrivilege(kTakeOwnershipPrivilege, false);
   return code;

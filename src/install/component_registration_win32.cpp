@@ -5,6 +5,7 @@
 // ones the user must see to the failure summary.
 #include "install/component_registration.h"
 
+// After core/win32.h (through the header above): the type-library interfaces.
 #include <oleauto.h>
 
 #include "core/path.h"
@@ -49,9 +50,8 @@ HMODULE LoadSystemLibrary(const char* name) {
   char folder[MAX_PATH];
   const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return nullptr;
-  return LoadLibraryA(core::JoinPath(core::String(folder, static_cast<int>(length)),
-                                     core::String(name))
-                          .Text());
+  return LoadLibraryA(
+      core::JoinPath(core::String(folder, static_cast<int>(length)), core::String(name)).Text());
 }
 
 template <typename Fn>
@@ -99,7 +99,8 @@ struct MsiCall {
 
 void CallMsi(void* context) {
   MsiCall* call = static_cast<MsiCall*>(context);
-  if (call->msi->set_internal_ui != nullptr) call->msi->set_internal_ui(call->ui_level, &call->owner);
+  if (call->msi->set_internal_ui != nullptr)
+    call->msi->set_internal_ui(call->ui_level, &call->owner);
   call->result = call->msi->install_product(call->path, "");
 }
 
@@ -107,9 +108,9 @@ void CallMsi(void* context) {
 
 using LoadTypeLibFn = HRESULT(WINAPI*)(const wchar_t* file, ITypeLib** library);
 using RegisterTypeLibFn = HRESULT(WINAPI*)(ITypeLib* library, const wchar_t* full_path,
-                                            const wchar_t* help_folder);
+                                           const wchar_t* help_folder);
 using UnRegisterTypeLibFn = HRESULT(WINAPI*)(REFGUID id, WORD major, WORD minor, LCID locale,
-                                              SYSKIND kind);
+                                             SYSKIND kind);
 
 HMODULE OleAutomation() {
   static HMODULE module = LoadSystemLibrary("oleaut32.dll");
@@ -185,8 +186,8 @@ struct DriverCall {
 void InstallDriverPackage(void* context) {
   const DriverCall* call = static_cast<const DriverCall*>(context);
   char destination[MAX_PATH] = {};
-  if (!call->copy(call->path->Text(), nullptr, kSetupPathMedia, 0, destination, MAX_PATH,
-                  nullptr, nullptr)) {
+  if (!call->copy(call->path->Text(), nullptr, kSetupPathMedia, 0, destination, MAX_PATH, nullptr,
+                  nullptr)) {
     const core::String message = core::LastErrorMessage();
     WritePieces("FAILED!  ", message, "\r\n");
     return;
@@ -224,8 +225,8 @@ void RegisterInstallerPackage(const payload::FileRecord& record, const core::Str
   const core::String start = MsiStartText(path);
   WriteString(start);
   const uint32_t result = InstallMsiPackage(path, record.package_option, CurrentWindow());
-  const core::String outcome = MsiResultText(result, result == 0 ? core::String()
-                                                                 : core::SystemMessage(result));
+  const core::String outcome =
+      MsiResultText(result, result == 0 ? core::String() : core::SystemMessage(result));
   WriteString(outcome);
   if (result != 0) {
     core::String& summary = FailureSummary();
@@ -408,8 +409,8 @@ bool UnregisterTypeLibraryFile(const core::String& path) {
 }
 
 bool BindExecutable(const core::String& path, bool keep_times) {
-  static BindImageExFn bind = Lookup<BindImageExFn>(LoadSystemLibrary("imagehlp.dll"),
-                                                     "BindImageEx");
+  static BindImageExFn bind =
+      Lookup<BindImageExFn>(LoadSystemLibrary("imagehlp.dll"), "BindImageEx");
   if (bind == nullptr) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return false;
@@ -418,8 +419,8 @@ bool BindExecutable(const core::String& path, bool keep_times) {
   if (keep_times) {
     HANDLE file = CreateFileA(path.Text(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, 0, nullptr);
-    keep_times = file != INVALID_HANDLE_VALUE &&
-                 GetFileTime(file, &created, &accessed, &written) != FALSE;
+    keep_times =
+        file != INVALID_HANDLE_VALUE && GetFileTime(file, &created, &accessed, &written) != FALSE;
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   }
   BindCall call{bind, core::IsWindows9x4() ? kBindNoBoundImports : 0, path.Text(), FALSE, 0};
@@ -432,9 +433,9 @@ bool BindExecutable(const core::String& path, bool keep_times) {
     return false;
   }
   if (keep_times) {
-    HANDLE file = CreateFileA(path.Text(), FILE_WRITE_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
+    HANDLE file =
+        CreateFileA(path.Text(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, 0, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       SetFileTime(file, &created, &accessed, &written);
       CloseHandle(file);

@@ -13,10 +13,14 @@
 
 namespace install {
 
-// Carries out every deletion rule of the settings in order.
+// Carries out every deletion rule of the settings in order (files deleted now, or at the next
+// restart where a rule allows it); a date condition whose value is no date ends the process with
+// corrupt-installer code 65.
 void ApplyDeletionRules();
 
 // Installs one archived file by its kind and options; called once per record in archive order.
+// Fills the shortcut list of the settings and the lists of Installation() and the uninstall
+// record; a kind without a destination ends the process with corrupt-installer code 110.
 void InstallFileRecord(const payload::FileRecord& record);
 
 struct FileDataResult {
@@ -25,7 +29,9 @@ struct FileDataResult {
 };
 // Writes one file (three attempts, verify-after-write, times and attributes, replacement at the
 // next restart when it stays in use). Failures go to the failure summary; a negative size ends
-// the process with corrupt-installer code 5.
+// the process with corrupt-installer code 5. A file that cannot be written is replaced at the
+// next restart (from a temporary file beside it, which sets the restart-required bit and logs the
+// registration) when existed_before or F1 0x800 allows it and its drive is present.
 FileDataResult InstallFileData(const core::String& destination, const char* contents,
                                int64_t size, const core::FileTimestamp& time,
                                uint32_t attributes, bool existed_before);

@@ -64,8 +64,7 @@ void DeleteListedFile(const core::String& path, uint32_t rule_options) {
     WriteFormat("Failed to delete file '%s': %s\r\n\r\n", path.Text(), reason.Text());
     return;
   }
-  WriteFormat("File '%s' will be deleted after rebooting: %s\r\n\r\n", path.Text(),
-              reason.Text());
+  WriteFormat("File '%s' will be deleted after rebooting: %s\r\n\r\n", path.Text(), reason.Text());
   if (core::DeleteFile(path, core::FDEL_AT_RESTART)) {
     payload::Settings().F1 |= payload::kF1RestartRequired;
   } else {
@@ -162,9 +161,9 @@ bool ReplaceAtRestart(const core::String& destination, const char* contents, int
     return true;
   }
   const DWORD error = GetLastError();
-  text->AppendFormat("Failed to register '%s' for replacement with temporary file '%s'\r\n%s\r\n\r\n",
-                     destination.Text(), short_temporary.Text(),
-                     core::SystemMessage(error).Text());
+  text->AppendFormat(
+      "Failed to register '%s' for replacement with temporary file '%s'\r\n%s\r\n\r\n",
+      destination.Text(), short_temporary.Text(), core::SystemMessage(error).Text());
   core::DeleteFile(temporary, 0);
   return false;
 }
@@ -280,14 +279,13 @@ void ApplyDeletionRules() {
 
 void InstallFileRecord(const payload::FileRecord& record) {
   payload::InstallSettings& settings = payload::Settings();
-  const Destination destination = ComputeDestination(
-      record.source_name, record.kind, record.options, record.destination_override,
-      FoldersFor(record.kind));
+  const Destination destination =
+      ComputeDestination(record.source_name, record.kind, record.options,
+                         record.destination_override, FoldersFor(record.kind));
   if (!destination.known) payload::ReportCorrupt(kCorruptUnknownKind);
   const core::String& path = destination.path;
 
-  const core::String log_line =
-      core::FileNamePart(record.source_name) + " >>> " + path + "\r\n";
+  const core::String log_line = core::FileNamePart(record.source_name) + " >>> " + path + "\r\n";
   if (settings.F2 & payload::kF2QuietStatus) {
     SetStatus(kStringQuietStatus);
   } else {
@@ -314,9 +312,8 @@ void InstallFileRecord(const payload::FileRecord& record) {
     uninstall::AddRecordLine(path, uninstall::kRecordFile);
   }
 
-  const FileDataResult result = InstallFileData(path, record.contents, record.size,
-                                                record.file_time, record.attributes,
-                                                existing.exists);
+  const FileDataResult result = InstallFileData(
+      path, record.contents, record.size, record.file_time, record.attributes, existing.exists);
   if (!result.installed && !result.replaced_at_restart) return;
   if (settings.F1 & payload::kF1LogSourceNames) WriteString(log_line);
   RegisterFileAfterWrite(record, path);
@@ -327,9 +324,9 @@ void InstallFileRecord(const payload::FileRecord& record) {
   }
 }
 
-FileDataResult InstallFileData(const core::String& destination, const char* contents,
-                               int64_t size, const core::FileTimestamp& time,
-                               uint32_t attributes, bool existed_before) {
+FileDataResult InstallFileData(const core::String& destination, const char* contents, int64_t size,
+                               const core::FileTimestamp& time, uint32_t attributes,
+                               bool existed_before) {
   if (size < 0) payload::ReportCorrupt(kCorruptNegativeSize);
   const uint32_t F1 = payload::Settings().F1;
   FileDataResult result;
@@ -345,9 +342,8 @@ FileDataResult InstallFileData(const core::String& destination, const char* cont
           !ContentsMatch(destination, contents, size)) {
         error = GetLastError();
         if (attempt == kWriteAttempts) {
-          AddFailure("%s %s\r\n%s\r\n\r\n",
-                     payload::LanguageString(kStringWriteFailure).Text(), destination.Text(),
-                     core::SystemMessage(error).Text());
+          AddFailure("%s %s\r\n%s\r\n\r\n", payload::LanguageString(kStringWriteFailure).Text(),
+                     destination.Text(), core::SystemMessage(error).Text());
           return result;
         }
         continue;

@@ -57,8 +57,8 @@ int CompareDigits(const core::String& a, const core::String& b) {
 int CompareVersions(const core::String& a, const core::String& b) {
   const ParsedVersion va = ParseVersion(a);
   const ParsedVersion vb = ParseVersion(b);
-  const int common = va.components.Count() < vb.components.Count() ? va.components.Count()
-                                                                     : vb.components.Count();
+  const int common =
+      va.components.Count() < vb.components.Count() ? va.components.Count() : vb.components.Count();
   for (int i = 0; i < common; ++i) {
     const int by_component = CompareDigits(va.components[i], vb.components[i]);
     if (by_component != 0) return by_component;
@@ -80,9 +80,8 @@ bool ReadDeletionDate(const core::String& value, core::DateTime* out) {
   return true;
 }
 
-bool DeletionConditionMet(uint8_t condition, const core::String& value,
-                          const core::DateTime& date, const core::FileTimestamp& last_write,
-                          int64_t size) {
+bool DeletionConditionMet(uint8_t condition, const core::String& value, const core::DateTime& date,
+                          const core::FileTimestamp& last_write, int64_t size) {
   if (IsDateCondition(condition)) {
     core::DateTime file_time;
     file_time.Set(last_write);
@@ -186,9 +185,8 @@ Destination ComputeDestination(const core::String& source_name, uint32_t kind, u
       core::String path = destination_override;
       if (folders.expand_path_variables != nullptr) folders.expand_path_variables(&path);
       if (path.EndsWith("\\\\")) path.DeleteLast(1);
-      core::MakeAbsolute(&path, kind == kKindShared ? folders.shared_path
-                                                    : folders.installation_directory,
-                         false);
+      core::MakeAbsolute(
+          &path, kind == kKindShared ? folders.shared_path : folders.installation_directory, false);
       if (path.EndsWith('\\')) path.Append(core::FileNamePart(source_name));
       destination.known = true;
       destination.path = path;

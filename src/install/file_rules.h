@@ -94,9 +94,8 @@ bool ReadDeletionDate(const core::String& value, core::DateTime* out);
 // Whether a file with this last write time (local) and size meets the condition. For 1 to 3
 // date is the value read by ReadDeletionDate: its time of day takes part only when it is valid.
 // For 4 to 6 the value is a decimal integer. Every other condition is always met.
-bool DeletionConditionMet(uint8_t condition, const core::String& value,
-                          const core::DateTime& date, const core::FileTimestamp& last_write,
-                          int64_t size);
+bool DeletionConditionMet(uint8_t condition, const core::String& value, const core::DateTime& date,
+                          const core::FileTimestamp& last_write, int64_t size);
 
 // One search of a deletion specification: an absolute pattern with '*' and '?', and whether
 // every subfolder is searched too.
@@ -118,9 +117,9 @@ core::Vector<DeletionPattern> DeletionPatterns(const core::String& specification
 // The folders a destination may be built from.
 struct DestinationFolders {
   core::String installation_directory;
-  core::String shared_path;             // the settings' SharedPath
-  core::String fonts;                   // the system's Fonts folder
-  core::String system;                  // the system folder
+  core::String shared_path;  // the settings' SharedPath
+  core::String fonts;        // the system's Fonts folder
+  core::String system;       // the system folder
   core::String uninstall_data_folder;
   // Expands the path variables of an override in place; may be null (nothing expanded).
   bool (*expand_path_variables)(core::String*) = nullptr;
@@ -155,14 +154,14 @@ struct ExistingFile {
 };
 
 enum class FileDecision {
-  kInstall,             // write it
-  kReplaceOutOfDate,    // write it, logging " is out of date and will be replaced.\r\n"
-  kSkipSilently,        // overwrite mode 0x8 without a destination: nothing is logged
-  kSkipExists,          // " was not installed because it already exists.\r\n"
-  kSkipNewer,           // " was not installed because the existing file is newer.\r\n"
-  kSkipUpToDate,        // " is up to date.\r\n"
-  kSkipVersionNotNewer, // " was not installed because its version is not newer.\r\n"
-  kSkipDateNotNewer,    // " was not installed because its date is not newer.\r\n"
+  kInstall,              // write it
+  kReplaceOutOfDate,     // write it, logging " is out of date and will be replaced.\r\n"
+  kSkipSilently,         // overwrite mode 0x8 without a destination: nothing is logged
+  kSkipExists,           // " was not installed because it already exists.\r\n"
+  kSkipNewer,            // " was not installed because the existing file is newer.\r\n"
+  kSkipUpToDate,         // " is up to date.\r\n"
+  kSkipVersionNotNewer,  // " was not installed because its version is not newer.\r\n"
+  kSkipDateNotNewer,     // " was not installed because its date is not newer.\r\n"
 };
 // The text logged after the destination for a decision; empty for kInstall and kSkipSilently.
 const char* DecisionText(FileDecision decision);

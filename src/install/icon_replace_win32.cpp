@@ -30,17 +30,19 @@ struct ResourceUpdateFunctions {
   EndUpdateResourceFn end = nullptr;
 };
 
+// GetProcAddress gives a generic function pointer; the cast through void* names the real type.
+template <typename Fn>
+Fn Function(HMODULE module, const char* name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
 bool LoadResourceUpdateFunctions(ResourceUpdateFunctions* functions) {
   HMODULE kernel = GetModuleHandleA("kernel32.dll");
   if (kernel == nullptr) return false;
-  functions->begin =
-      reinterpret_cast<BeginUpdateResourceFn>(GetProcAddress(kernel, "BeginUpdateResourceA"));
-  functions->update =
-      reinterpret_cast<UpdateResourceFn>(GetProcAddress(kernel, "UpdateResourceA"));
-  functions->end =
-      reinterpret_cast<EndUpdateResourceFn>(GetProcAddress(kernel, "EndUpdateResourceA"));
-  return functions->begin != nullptr && functions->update != nullptr &&
-         functions->end != nullptr;
+  functions->begin = Function<BeginUpdateResourceFn>(kernel, "BeginUpdateResourceA");
+  functions->update = Function<UpdateResourceFn>(kernel, "UpdateResourceA");
+  functions->end = Function<EndUpdateResourceFn>(kernel, "EndUpdateResourceA");
+  return functions->begin != nullptr && functions->update != nullptr && functions->end != nullptr;
 }
 
 bool UpdateOne(const ResourceUpdateFunctions& functions, HANDLE update, LPCSTR type, int id,
@@ -66,12 +68,11 @@ bool ReplaceIcon(const core::String& executable, const core::String& icon_bytes)
 
   bool written = true;
   for (int i = 0; i < icons.images.Count() && written; ++i) {
-    written = UpdateOne(functions, update, kIconType, kFirstIconId + i,
-                        icons.images[i].bytes);
+    written = UpdateOne(functions, update, kIconType, kFirstIconId + i, icons.images[i].bytes);
   }
   if (written) {
-    written = UpdateOne(functions, update, kGroupIconType,
-                        kGroupIconId, BuildIconGroup(icons, kFirstIconId));
+    written = UpdateOne(functions, update, kGroupIconType, kGroupIconId,
+                        BuildIconGroup(icons, kFirstIconId));
   }
   if (written && functions.end(update, FALSE) != FALSE) return true;
   Write("Failed to replace uninstaller icon.\r\n");

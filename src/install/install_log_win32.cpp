@@ -52,7 +52,7 @@ LogHeader HeaderForSettings(bool reinstall) {
   header.install_date = core::DateTime::Now();
   header.with_install_type = (settings.F1 & kF1KeepUninstallInformation) != 0;
   header.reinstall = reinstall;
-  header.install_location = settings.installation_directory;
+  header.install_location = Options().installation_directory;
   header.product_version = settings.DisplayVersion;
   header.overwriting_version = OverwritingVersion();
   header.operating_system = core::WindowsName(0);

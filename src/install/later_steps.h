@@ -48,7 +48,7 @@ void AddFirewallExceptions();
 // UDP).
 void RemoveFirewallProgram(const core::String& program);
 void RemoveFirewallPort(uint32_t port, uint32_t protocols);
-// Background picture, readme and licence files (row 27 of the sequence).
+// Background picture, readme and licence files, after the shortcuts.
 void InstallWizardFiles();
 
 // --- batches and launching ---

@@ -64,8 +64,9 @@ bool RunBatch(const core::String& text, const core::String& working_folder, bool
 }
 
 bool RunProcess(const core::String& command_line) {
+  SetLastError(0);
   if (command_line.IsBlank()) return false;
-  core::String folder = core::DirectoryPart(ProgramOf(command_line));
+  const core::String folder = core::DirectoryPart(ProgramOf(command_line));
   core::String line = command_line;  // CreateProcessA may write into the command line
   STARTUPINFOA startup = {};
   startup.cb = sizeof(startup);
@@ -80,14 +81,21 @@ bool RunProcess(const core::String& command_line) {
 }
 
 bool ShellOpen(const core::String& path) {
+  SetLastError(0);
   if (path.IsBlank()) return false;
-  const HINSTANCE result =
-      ShellExecuteA(nullptr, "open", path.Text(), nullptr, nullptr, SW_SHOWNORMAL);
-  return reinterpret_cast<INT_PTR>(result) > 32;
+  INT_PTR result = reinterpret_cast<INT_PTR>(
+      ShellExecuteA(nullptr, "open", path.Text(), nullptr, nullptr, SW_SHOWNORMAL));
+  // A document that needs elevation is refused with "access denied"; it is asked for once.
+  if (result == SE_ERR_ACCESSDENIED) {
+    result = reinterpret_cast<INT_PTR>(
+        ShellExecuteA(nullptr, "runas", path.Text(), nullptr, nullptr, SW_SHOWNORMAL));
+  }
+  return result > 32;
 }
 
 void StartNotification(const core::String& url) {}
-bool CreateRestorePoint() { return true; }
-bool CommitRestorePoint() { return true; }
+// Until restore points exist, none is made: the step log says so.
+bool CreateRestorePoint() { return false; }
+bool CommitRestorePoint() { return false; }
 
 }  // namespace install

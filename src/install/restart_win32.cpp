@@ -66,8 +66,7 @@ bool AcquireSingleInstanceLock() {
 
 void WriteRestartMarker() {
   if ((payload::Settings().F2 & kF2RestartMarker) == 0) return;
-  const core::String marker =
-      core::JoinPath(Options().installation_directory, kRestartMarkerName);
+  const core::String marker = core::JoinPath(Options().installation_directory, kRestartMarkerName);
   if (core::SaveFile(marker, "", 0) == 0) core::DeleteFile(marker, core::FDEL_AT_RESTART);
 }
 

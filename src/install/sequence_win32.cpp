@@ -64,7 +64,7 @@ constexpr int kStringAdministratorRecommended = 78;
 constexpr int kStringNeeds64Bit = 81;
 constexpr int kStringAlreadyRunning = 91;
 
-// The restart of row 41: restart (kind 2), the reason "planned application installation".
+// The restart at the end: restart (kind 2), the reason "planned application installation".
 constexpr int kShutdownRestart = 2;
 constexpr uint32_t kRestartReason = 0x80040002u;
 
@@ -89,7 +89,7 @@ int64_t ArchiveFileSize(payload::PayloadInfo& opened) {
   return payload::ArchiveBytesEnd(opened.file_size, archive_end, cert[0], cert[1]);
 }
 
-// Rows 20 to 22: assembles the archive (progress 3 to 26 and the status texts come from the
+// Assembles the archive (progress 3 to 26 and the status texts come from the
 // reader), applies the deletion rules, then installs every archived file in archive order.
 void InstallArchive(payload::PayloadInfo& opened) {
   const payload::InstallSettings& settings = payload::Settings();
@@ -128,11 +128,6 @@ void InstallArchive(payload::PayloadInfo& opened) {
   reader.FinishArchive();
 }
 
-// The settings reader creates the installer window once the window's fields are read.
-void CreateWindowWhileReading() {
-  if ((payload::Settings().F1 & payload::kF1NoInstallerWindow) == 0) CreateInstallerWindow();
-}
-
 // A settings batch with the command line's additions behind it, after making sure the settings'
 // text ends with a line break.
 core::String WithAdditions(const core::String& text, const core::String& additions) {
@@ -145,7 +140,7 @@ core::String WithAdditions(const core::String& text, const core::String& additio
 
 [[noreturn]] void Stop() { ExitInstaller(1); }
 
-// Rows 5 to 10: the checks that may stop the installation before anything is changed.
+// The start checks after the language choice: the checks that may stop the installation before anything is changed.
 void RunStartChecks(bool directory_given) {
   payload::InstallSettings& settings = payload::Settings();
   CommandLineOptions& options = Options();
@@ -192,7 +187,7 @@ void RunStartChecks(bool directory_given) {
   }
 }
 
-// The exit actions of row 41, when no restart follows.
+// The exit actions, when no restart follows.
 void RunExitActions() {
   const payload::InstallSettings& settings = payload::Settings();
   const InstallationState& state = Installation();
@@ -220,7 +215,7 @@ void RunExitActions() {
   }
 }
 
-// Rows 14 to 42: everything that changes the system, then the end of the process.
+// Everything that changes the system, from the step log on, then the end of the process.
 [[noreturn]] void ChangeSystem(payload::PayloadInfo& opened) {
   payload::InstallSettings& settings = payload::Settings();
   InstallationState& state = Installation();
@@ -337,11 +332,12 @@ void RunExitActions() {
 }  // namespace
 
 void RunInstallation() {
-  // Rows 1 and 2: the payload, the settings (the installer window is created while they are
+  // The payload, the settings (the installer window is created while they are
   // read) and the engine check; each ends the process on damage.
   payload::PayloadInfo& opened = payload::OpenPayload();
   InstallSystemSettingsHooks();
-  payload::ActiveSettingsHooks().create_installer_window = &CreateWindowWhileReading;
+  // The reader creates the window once its fields are read (unless F1 says there is none).
+  payload::ActiveSettingsHooks().create_installer_window = &CreateInstallerWindow;
   payload::ReadInstallSettings(opened.settings);
   payload::InstallSettings& settings = payload::Settings();
   payload::CheckEngine((settings.F2 & payload::kF2TestChecksums) != 0,
@@ -352,7 +348,7 @@ void RunInstallation() {
   const bool directory_given = !options.installation_directory.IsEmpty();
   if (!directory_given) options.installation_directory = settings.installation_directory;
 
-  // Rows 3 and 4: the language choice and the window's title fallback.
+  // The language choice and the window's title fallback.
   if (payload::Languages().names.Count() > 1 && !options.automatic_mode &&
       !RunLanguagePage(settings.wizard_page_options[1] == 1)) {
     ExitInstaller(1);
@@ -363,6 +359,8 @@ void RunInstallation() {
   ui::RunWizardFirstPart();
   if (settings.auto_close.Count() > 0) CloseRunningApplications(0x1, true);
   ui::RunWizardSecondPart(directory_given);
+  // From here on the settings' directory is the one in use as well, for every reader of either.
+  settings.installation_directory = options.installation_directory;
   ChangeSystem(opened);
 }
 

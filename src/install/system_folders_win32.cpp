@@ -130,14 +130,14 @@ class SystemSources : public FolderSources {
   }
 };
 
-// A guard against a fault inside a shell notification (a shell extension may crash): a
-// vectored handler jumps back to the guard point of the thread that faulted there.
-thread_local void* guard_point[5] = {};
-thread_local bool guard_active = false;
-
-LONG CALLBACK FaultHandler(EXCEPTION_POINTERS* info) {
-  if (!guard_active) return EXCEPTION_CONTINUE_SEARCH;
-  switch (info->ExceptionRecord->ExceptionCode) {
+// The fault guard. A frame of its own is put at the head of the thread's exception-handler chain
+// (the list that the thread information block starts), so that the handlers of the code called
+// inside the guard come first: a system library that catches its own faults (probing a pointer,
+// say) goes on undisturbed, and only a fault that nobody inside handles reaches the guard, which
+// jumps back to the guard point. A jump skips the frames of the faulting code, so the chain head
+// is restored to what it was when the guard started.
+bool IsProcessorFault(DWORD code) {
+  switch (code) {
     case EXCEPTION_ACCESS_VIOLATION:
     case EXCEPTION_ILLEGAL_INSTRUCTION:
     case EXCEPTION_PRIV_INSTRUCTION:
@@ -145,11 +145,34 @@ LONG CALLBACK FaultHandler(EXCEPTION_POINTERS* info) {
     case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
     case EXCEPTION_IN_PAGE_ERROR:
     case EXCEPTION_STACK_OVERFLOW:
-      guard_active = false;
-      __builtin_longjmp(guard_point, 1);
+      return true;
     default:
-      return EXCEPTION_CONTINUE_SEARCH;
+      return false;
   }
+}
+
+// The registration record must come first: the system hands its address to the handler.
+struct GuardFrame {
+  EXCEPTION_REGISTRATION_RECORD record;
+  void* jump[5];
+};
+
+EXCEPTION_DISPOSITION NTAPI GuardHandler(EXCEPTION_RECORD* exception, void* frame, CONTEXT*,
+                                           void*) {
+  constexpr DWORD kUnwinding = 0x2 | 0x4;  // EXCEPTION_UNWINDING, EXCEPTION_EXIT_UNWIND
+  if ((exception->ExceptionFlags & kUnwinding) != 0 ||
+      !IsProcessorFault(exception->ExceptionCode)) {
+    return ExceptionContinueSearch;
+  }
+  __builtin_longjmp(static_cast<GuardFrame*>(frame)->jump, 1);
+}
+
+// The thread information block, through its self pointer at fs:0x18 (NtCurrentTeb's own read, in
+// a form the compiler's bounds analysis does not misread).
+NT_TIB* ThreadBlock() {
+  NT_TIB* block;
+  asm volatile("movl %%fs:0x18, %0" : "=r"(block));
+  return block;
 }
 
 struct Notification {
@@ -167,17 +190,18 @@ void Notify(void* context) {
 }  // namespace
 
 __attribute__((noinline)) bool CallWithFaultGuard(void (*fn)(void* context), void* context) {
-  // Both live across the jump back, so they are kept in memory, not in registers.
-  void* volatile handler = AddVectoredExceptionHandler(1, &FaultHandler);
-  volatile bool ok = false;
-  if (__builtin_setjmp(guard_point) == 0) {
-    guard_active = true;
+  GuardFrame frame;
+  NT_TIB* thread = ThreadBlock();
+  frame.record.Next = thread->ExceptionList;
+  frame.record.Handler = &GuardHandler;
+  if (__builtin_setjmp(frame.jump) == 0) {
+    thread->ExceptionList = &frame.record;
     fn(context);
-    guard_active = false;
-    ok = true;
+    thread->ExceptionList = frame.record.Next;
+    return true;
   }
-  if (handler != nullptr) RemoveVectoredExceptionHandler(handler);
-  return ok;
+  ThreadBlock()->ExceptionList = frame.record.Next;
+  return false;
 }
 
 core::String FolderPath(SystemFolder folder) {

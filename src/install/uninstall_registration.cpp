@@ -23,8 +23,7 @@ core::String UninstallerArguments(const core::String& uninstall_name) {
   return arguments;
 }
 
-core::String UninstallCommand(const core::String& uninstaller,
-                              const core::String& uninstall_name) {
+core::String UninstallCommand(const core::String& uninstaller, const core::String& uninstall_name) {
   core::String command("\"");
   command += uninstaller;
   command += "\" ";

@@ -71,21 +71,32 @@ core::String UninstallerPath();
 bool FindMasterDirectory(core::String* directory);
 // Earlier installation (F1 0x4): reads "InstallLocation", "DisplayVersion", "SharedFiles" and
 // "ProductStartMenu" of the product's registration (without "InstallLocation" the settings'
-// installation-folder value) into Installation(); true when it names an existing directory,
-// which makes this a reinstallation.
+// installation-folder value). "SharedFiles" becomes Installation().SharedFiles, a non-blank
+// "ProductStartMenu" the settings' Start-menu group. True when the location is an existing
+// directory, which makes this a reinstallation: Installation().reinstall, earlier_location and
+// earlier_version are then set.
 bool LookUpEarlierInstallation();
 
 // The estimated size of the installation (Installation().estimated_size), computed when still 0.
 int64_t EstimateInstallationSize();
 // Creates the uninstall-data folder and the shared folder before any file is installed.
 void PrepareUninstallFolders();
-// Writes "Installer Background.BMP" when the settings keep the picture and the window has one.
+// Writes "Installer Background.BMP" when the settings keep the picture (F1 0x8000) and the window
+// has one, and records the written file; the picture values of the uninstall key follow it.
 void SaveBackgroundPicture();
-// Places the uninstaller and returns its path.
+// Places the uninstaller and returns its path: the engine image written like an installed file
+// (with the settings' uninstaller icon) under F3 0x8, else a copy of the installer's own file,
+// replaced at the next restart when the earlier uninstaller is in use. The file is not put in the
+// uninstall record: it is the program that runs the uninstallation, and the self-deleting batch
+// removes it afterwards.
 core::String PlaceUninstaller();
-// Replaces the icon resources of an executable by the images of an ICO file.
+// Replaces the icon resources of an executable by the images of an ICO file: RT_ICON 1..n and
+// RT_GROUP_ICON 1, language 1033 (the engine's own). False for a bad ICO file or a failed update,
+// which leaves the file as it was (the step log names the failure).
 bool ReplaceIcon(const core::String& executable, const core::String& icon_bytes);
-// Writes the uninstall key; true when it was written and read back correctly.
+// Writes the uninstall key (system default security) and the install-folder value; true when the
+// key was written and "UninstallString" reads back as written. A failure goes to the failure
+// summary once.
 bool RegisterUninstall();
 #endif
 

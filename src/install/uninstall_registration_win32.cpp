@@ -38,14 +38,20 @@ core::String DataFolder() {
   return UninstallDataFolder(InstallationFolder(), payload::Settings().UninstallSubdir);
 }
 
-// The installer's own file path as the payload reader opened it, else the module's file name.
-core::String InstallerPath() {
-  core::String path = payload::PayloadFile().Name();
-  if (!path.IsEmpty()) return path;
+// The installer's own file as the system names its module.
+core::String ModuleFileName() {
   char buffer[MAX_PATH + 1];
   const DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+  core::String path;
   if (length > 0 && length <= MAX_PATH) path.Assign(buffer, static_cast<int>(length));
   return path;
+}
+
+// The installer's own file path as it was started: the path the payload reader opened, else the
+// module's file name.
+core::String InstallerPath() {
+  const core::String& opened = payload::PayloadFile().Name();
+  return opened.IsEmpty() ? ModuleFileName() : opened;
 }
 
 // Opens the uninstall key of a product for reading; never creates it.
@@ -237,14 +243,14 @@ void PrepareUninstallFolders() {
   if (!settings.UninstallSubdir.IsEmpty()) {
     const core::String folder = DataFolder();
     if (!core::CreateDirectories(folder)) {
-      WritePieces("Failed to create uninstall data folder \"", folder, "\": ",
-                  core::LastErrorMessage(), "\r\n");
+      WritePieces("Failed to create uninstall data folder \"", folder,
+                  "\": ", core::LastErrorMessage(), "\r\n");
     }
   }
   if (!settings.SharedPath.IsEmpty()) {
     if (!core::CreateDirectories(settings.SharedPath)) {
-      WritePieces("Failed to create shared folder \"", settings.SharedPath, "\": ",
-                  core::LastErrorMessage(), "\r\n");
+      WritePieces("Failed to create shared folder \"", settings.SharedPath,
+                  "\": ", core::LastErrorMessage(), "\r\n");
     }
     if ((settings.F2 & kF2SharedFolderRights) != 0) GrantDirectoryRights(settings.SharedPath);
   }
@@ -274,7 +280,7 @@ core::String PlaceUninstaller() {
     }
     return path;
   }
-  const core::String installer = InstallerPath();
+  const core::String installer = ModuleFileName();
   if (!core::CopyFile(installer, path, 0)) ScheduleUninstallerReplacement(installer, path);
   return path;
 }

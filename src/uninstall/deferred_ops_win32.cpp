@@ -61,8 +61,7 @@ bool StartBatchHidden(const core::String& batch_path) {
   // folder that holds it.
   const core::String folder = core::DirectoryPart(batch_path);
   if (!CreateProcessA(nullptr, command_line.Data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                      nullptr, folder.IsEmpty() ? nullptr : folder.Text(), &startup,
-                      &process)) {
+                      nullptr, folder.IsEmpty() ? nullptr : folder.Text(), &startup, &process)) {
     return false;
   }
   CloseHandle(process.hThread);
@@ -71,9 +70,11 @@ bool StartBatchHidden(const core::String& batch_path) {
 }
 
 bool StartSelfDeleteBatch() {
+  const core::String executable = OwnExecutablePath();
+  if (executable.IsEmpty()) return false;
   const core::String batch_path = core::JoinPath(core::TempDirectory(), kSelfDeleteBatchName);
   const core::String text =
-      SelfDeleteBatchText(OwnExecutablePath(), install::Options().installation_directory,
+      SelfDeleteBatchText(executable, install::Options().installation_directory,
                           payload::Settings().UninstallSubdir, batch_path);
   if (core::SaveFile(batch_path, text.Text(), text.Length()) != 0) return false;
   return StartBatchHidden(batch_path);

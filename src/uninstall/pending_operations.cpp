@@ -33,8 +33,8 @@ PendingCleanup CleanPendingOperations(const core::Vector<core::String>& items,
     } else {
       const core::String deleted = StripPendingPrefix(source, true);
       if (deleted.IsEmpty() || paths.Contains(deleted)) {
-        result.log.AppendFormat(
-            "File \"%s\" was removed from the list of pending deletions.\r\n", deleted.Text());
+        result.log.AppendFormat("File \"%s\" was removed from the list of pending deletions.\r\n",
+                                deleted.Text());
       } else {
         result.log.AppendFormat("Ignoring delayed deletion: %s\r\n", deleted.Text());
         i += 2;

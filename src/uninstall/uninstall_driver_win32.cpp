@@ -18,6 +18,7 @@
 #include "install/system_folders.h"
 #include "payload/language.h"
 #include "payload/settings.h"
+#include "payload/settings_flags.h"
 #include "ui/message_box.h"
 #include "uninstall/uninstall_record.h"
 
@@ -27,16 +28,14 @@ const char kUninstallKeyPath[] = "Software\\Microsoft\\Windows\\CurrentVersion\\
 
 namespace {
 
-// The product-flag bits that the driver reads.
+// The product-flag bits that only the driver reads.
 constexpr uint32_t kF1Automatic = 0x200;
 constexpr uint32_t kF1DeleteInstallationFolder = 0x400;
 constexpr uint32_t kF1PathEdit = 0x1000;
 constexpr uint32_t kF1BackgroundPicture = 0x8000;
 constexpr uint32_t kF1FirstBatchFlag = 0x4000000;
 constexpr uint32_t kF1SecondBatchFlag = 0x8000000;
-constexpr uint32_t kF1NoInstallerWindow = 0x20000000;
 constexpr uint32_t kF2RestartQuestion = 0x2000;
-constexpr uint32_t kF2SixtyFourBit = 0x10000;
 constexpr uint32_t kF2CloseProgressPage = 0x80000;
 constexpr uint32_t kF2KeepInstallLog = 0x400000;
 
@@ -74,8 +73,8 @@ void ReadProductFlags(core::RegistryKey& key) {
   settings.F1 = static_cast<uint32_t>(flags);
   settings.F2 = static_cast<uint32_t>(flags >> 32);
   if ((settings.F1 & kF1Automatic) != 0) install::Options().automatic_mode = true;
-  if ((settings.F2 & kF2SixtyFourBit) != 0 && !core::DisableFsRedirectionKept()) {
-    settings.F2 &= ~kF2SixtyFourBit;
+  if ((settings.F2 & payload::kF2SixtyFourBit) != 0 && !core::DisableFsRedirectionKept()) {
+    settings.F2 &= ~payload::kF2SixtyFourBit;
   }
 }
 
@@ -152,8 +151,7 @@ bool OpenProduct(const core::String& name, core::RegistryKey& key, UninstallRun&
   if ((settings.F1 & kF1BackgroundPicture) != 0) {
     install::LoadBackgroundPicture(core::JoinPath(run.data_folder, kBackgroundPictureName));
   }
-  const bool with_window = (settings.F1 & kF1NoInstallerWindow) == 0;
-  if (with_window) install::CreateInstallerWindow();
+  if ((settings.F1 & payload::kF1NoInstallerWindow) == 0) install::CreateInstallerWindow();
 
   const core::String record_path = core::JoinPath(run.data_folder, kUninstallRecordName);
   const int code = ReadUninstallRecord(record_path);
@@ -164,7 +162,6 @@ bool OpenProduct(const core::String& name, core::RegistryKey& key, UninstallRun&
         run.product_name.Text(), record_path.Text(), code, core::FileErrorText(code));
     return false;
   }
-  if (with_window) install::ShowInstallerWindow();
   return true;
 }
 
@@ -270,7 +267,7 @@ bool Uninstall(const core::String& product_name) {
       settings.ShortcutMode == 1 ? install::SystemFolder::DesktopAll
                                  : install::SystemFolder::Desktop));
   install::SetProgress(100);
-  if ((settings.F2 & kF2SixtyFourBit) != 0) core::RevertKeptFsRedirection();
+  if ((settings.F2 & payload::kF2SixtyFourBit) != 0) core::RevertKeptFsRedirection();
   if ((settings.F2 & kF2CloseProgressPage) != 0) {
     install::HoldStatusFor(kProgressPageMs);
     install::CloseProgressPage();

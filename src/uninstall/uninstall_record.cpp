@@ -1,6 +1,7 @@
 #include "uninstall/uninstall_record.h"
 
 #include "core/path.h"
+#include "install/command_line.h"
 #include "payload/language.h"
 #include "payload/settings.h"
 #include "uninstall/csv.h"
@@ -259,8 +260,8 @@ RecordContents& LoadedRecord() {
 }
 
 core::String UninstallDataFolder() {
-  const payload::InstallSettings& settings = payload::Settings();
-  return core::JoinPath(settings.installation_directory, settings.UninstallSubdir);
+  return core::JoinPath(install::Options().installation_directory,
+                        payload::Settings().UninstallSubdir);
 }
 
 void ApplyRecordContents(const RecordContents& contents) {

@@ -91,8 +91,9 @@ void ParseUninstallRecord(const core::String& text, RecordContents* out);
 // The reader's result, process-wide, for the uninstall driver.
 RecordContents& LoadedRecord();
 
-// The uninstall-data folder: the installation directory of the settings joined with their
-// UninstallSubdir, or the installation directory itself when that name is empty.
+// The uninstall-data folder: the installation directory in use (the command-line options
+// record's, which the wizard and the uninstaller set) joined with the settings' UninstallSubdir,
+// or the installation directory itself when that name is empty.
 core::String UninstallDataFolder();
 
 // Stores read contents where the uninstaller looks for them: the strings (and the subtitle as

@@ -17,9 +17,7 @@ prefix="$VANTORELL_WINE_ROOT/prefixes/$VANTORELL_PREFIX"
 work=$(mktemp -d)
 holder_pid=
 cleanup() {
-  exec 3>&- 2>/dev/null || true
-  if [ -n "$holder_pid" ]; then kill "$holder_pid" 2>/dev/null || true; fi
-  WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+    WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -72,17 +70,15 @@ check "the first installation ends with exit code 1" test "$code" = 1
 check "the first installation placed the file" \
   test "$(cat "$dir/locked.dat" 2>/dev/null)" = "locked, version one"
 
-# Another process of the prefix keeps the file open until its standard input closes.
-mkfifo "$work/holder-in"
-"$run" "$build/tests/tools/holdfile.exe" 'C:\VT\AutoRestart\locked.dat' \
-  <"$work/holder-in" >"$work/holder-out" 2>&1 &
+# A windowed program of the prefix keeps the file open until the session ends.
+"$run" "$build/tests/e2e/window_holder.exe" 'C:\VT\AutoRestart\locked.dat' 'C:\VT\holder.ready' \
+  >/dev/null 2>&1 &
 holder_pid=$!
-exec 3>"$work/holder-in"
-for _ in $(seq 1 200); do
-  grep -q ready "$work/holder-out" 2>/dev/null && break
+for _ in $(seq 1 300); do
+  [ -e "$prefix/drive_c/VT/holder.ready" ] && break
   sleep 0.1
 done
-check "holdfile holds the file" grep -q ready "$work/holder-out"
+check "the window holder holds the file" test -e "$prefix/drive_c/VT/holder.ready"
 
 # The second installation must restart by itself: a question would keep it waiting until the
 # timeout.
@@ -92,8 +88,11 @@ code=$?
 set -e
 check "the second installation ended by itself (no question was asked)" test "$code" != 124
 timeout 60 env WINEPREFIX="$prefix" wineserver -w || true
-check "the restart ended the other processes of the prefix" \
-  bash -c "! kill -0 $holder_pid 2>/dev/null"
+for _ in $(seq 1 100); do
+  kill -0 "$holder_pid" 2>/dev/null || break
+  sleep 0.1
+done
+check "the restart ended the program that held the file" bash -c "! kill -0 $holder_pid 2>/dev/null"
 
 log=$(tr -d '\r' <"$dir/Uninstall/Install.LOG" 2>/dev/null || true)
 check "the log tells of the replacement at the restart" \
@@ -102,7 +101,8 @@ check "the log tells of the replacement at the restart" \
 check "the log says a reboot is required" grep -q '^Reboot will be required.$' <<<"$log"
 check "the restart replaced the file in use" \
   test "$(cat "$dir/locked.dat" 2>/dev/null)" = "locked, version two"
-temp=$(sed -n 's/^Temporary file is "C:\\VT\\AutoRestart\\\(.*\)"$/\1/p' <<<"$log")
+# The temporary file lies beside the destination (the log may name it by its short path).
+temp=$(sed -n 's/^Temporary file is ".*\\\([^\\]*\)"$/\1/p' <<<"$log")
 check "the temporary file was named" test -n "$temp"
 check "the temporary file is gone" test ! -e "$dir/$temp"
 pending=$("$run" reg query 'HKLM\System\CurrentControlSet\Control\Session Manager' \

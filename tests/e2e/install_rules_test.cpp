@@ -192,6 +192,31 @@ TEST(InstallRulesE2E, KindRulesCompareDatesAndVersions) {
   EXPECT_TRUE(HasLine(record, dir + "\\date-newer.exe"));
   EXPECT_EQ(record.find("shared-older.dat"), std::string::npos);
   EXPECT_EQ(record.find("vt-kind6.dll"), std::string::npos);
+
+  // Every shared and system file is counted once, written or not, and listed in "SharedFiles"
+  // with its mark (none for a shared file, a blank for a system file).
+  std::vector<RegistryValue> counts, key;
+  ASSERT_TRUE(ReadRegistryKey(HKEY_LOCAL_MACHINE,
+                              "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs", &counts));
+  ASSERT_TRUE(ReadRegistryKey(HKEY_LOCAL_MACHINE, UninstallKey("Kind Rules"), &key));
+  const RegistryValue* listed = FindValue(key, "SharedFiles");
+  ASSERT_NE(listed, nullptr);
+  const struct {
+    std::string path;
+    std::string entry;
+  } shared_files[] = {
+      {shared + "\\shared-newer.dat", "\"" + shared + "\\shared-newer.dat\""},
+      {shared + "\\shared-older.dat", "\"" + shared + "\\shared-older.dat\""},
+      {system + "\\vt-kind6.dll", "\"" + system + "\\vt-kind6.dll \""},
+  };
+  for (const auto& f : shared_files) {
+    SCOPED_TRACE(f.path);
+    const RegistryValue* count = FindValue(counts, f.path);
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->type, static_cast<DWORD>(REG_DWORD));
+    EXPECT_EQ(count->Number(), 1u);
+    EXPECT_NE(listed->Text().find(f.entry), std::string::npos) << listed->Text();
+  }
 }
 
 TEST(InstallRulesE2E, DestinationOverridesRenameOrPlaceTheFile) {

@@ -39,6 +39,10 @@ int Count(const std::string& text, const std::string& part) {
   return count;
 }
 
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 // Runs an installer with the tail and expects it to end by itself with exit code 1.
 void Install(const std::string& installer, const std::string& tail) {
   DWORD code = 99;
@@ -81,6 +85,7 @@ TEST(InstallE2E, FreshInstallationLeavesFilesLogRecordUninstallerAndKey) {
   ASSERT_FALSE(installer.empty());
   const std::string dir = "C:\\VT\\Alpha";
   const std::string data = dir + "\\Uninstall";
+  EnsureSharedDllsKey();
   Install(installer, "/a /d:\"" + dir + "\"");
 
   EXPECT_EQ(ReadFileText(dir + "\\readme.txt"), "read me, version one\r\n");
@@ -168,9 +173,7 @@ TEST(InstallE2E, FreshInstallationLeavesFilesLogRecordUninstallerAndKey) {
   EXPECT_EQ(lines[7], "");  // the header ends with an empty line
   EXPECT_EQ(log.find("Overwriting version: "), std::string::npos);
   EXPECT_EQ(log.find("*** FAILURE SUMMARY ***"), std::string::npos);
-  const std::string end = "\r\nInstallation Complete\r\n";  // language string 43
-  ASSERT_GE(log.size(), end.size());
-  EXPECT_EQ(log.substr(log.size() - end.size()), end);
+  EXPECT_TRUE(EndsWith(log, "\r\nInstallation Complete\r\n"));  // language string 43
 
   // Uninstall.DAT: the record lines of the product's files and folder, then the strings.
   const size_t strings = record.find("\r\n\r\n[Strings]\r\n");
@@ -205,6 +208,7 @@ TEST(InstallE2E, ReinstallationAppendsASecondReportOverTheFirst) {
   ASSERT_FALSE(first.empty());
   ASSERT_FALSE(second.empty());
   const std::string dir = "C:\\VT\\Beta";
+  EnsureSharedDllsKey();
   Install(first, "/a /d:\"" + dir + "\"");
   const std::string first_log = ReadFileText(dir + "\\Uninstall\\Install.LOG");
   ASSERT_FALSE(first_log.empty());
@@ -237,6 +241,66 @@ TEST(InstallE2E, ReinstallationAppendsASecondReportOverTheFirst) {
   EXPECT_EQ(version->Text(), "2014");
   EXPECT_EQ(FindValue(values, "VersionMajor"), nullptr);
   EXPECT_EQ(FindValue(values, "VersionMinor"), nullptr);
+}
+
+TEST(InstallE2E, SettingsDecideWhetherTheLogAndTheUninstallInformationAreKept) {
+  const struct {
+    const char* name;
+    const char* options;
+    bool log;
+    bool uninstall_information;
+  } cases[] = {
+      {"no-log", "keep_log = false\n", false, true},
+      {"no-uninstaller", "uninstaller = false\n", true, false},
+  };
+  EnsureSharedDllsKey();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string product = std::string("Zeta ") + c.name;
+    const std::string dir = std::string("C:\\VT\\Zeta-") + c.name;
+    ProjectFolder folder(std::string("install-") + c.name);
+    folder.Add("payload/readme.txt", "readme");
+    folder.Add("payload/tool.dat", "tool");
+    const std::string installer = folder.Build(
+        Project(product, "1.0", std::string("[options]\n") + c.options, "",
+                "install_dir = '" + dir + "'\n"),
+        "zeta");
+    ASSERT_FALSE(installer.empty());
+    Install(installer, "/a");
+    EXPECT_EQ(ReadFileText(dir + "\\readme.txt"), "readme");
+    const std::string log = ReadFileText(dir + "\\Uninstall\\Install.LOG");
+    const EvidenceOnFailure evidence({{"Install.LOG", log}});
+    std::vector<RegistryValue> values;
+    EXPECT_EQ(ReadRegistryKey(HKEY_LOCAL_MACHINE, UninstallKey(product), &values),
+              c.uninstall_information);
+    EXPECT_EQ(PathExists(dir + "\\Uninstall\\Uninstall.exe"), c.uninstall_information);
+    EXPECT_EQ(PathExists(dir + "\\Uninstall\\Uninstall.DAT"), c.uninstall_information);
+    EXPECT_EQ(PathExists(dir + "\\Uninstall\\Install.LOG"), c.log);
+    if (c.log) {
+      ASSERT_FALSE(log.empty());
+      EXPECT_EQ(log.find("Install type: ") != std::string::npos, c.uninstall_information);
+      EXPECT_NE(log.find("\r\nProduct version: 1.0\r\n"), std::string::npos);
+    }
+  }
+}
+
+// A fresh Wine prefix has no shared-library count key (Windows always has one): an installation
+// without shared files has nothing to count and reports no failure there.
+TEST(InstallE2E, InstallationWithoutSharedFilesNeedsNoSharedCountKey) {
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs");
+  const std::string dir = "C:\\VT\\Eta";
+  ProjectFolder folder("install-no-counts");
+  folder.Add("payload/readme.txt", "readme");
+  folder.Add("payload/tool.dat", "tool");
+  const std::string installer =
+      folder.Build(Project("Eta Tool", "1.0", "", "", "install_dir = '" + dir + "'\n"), "eta");
+  ASSERT_FALSE(installer.empty());
+  Install(installer, "/a");
+  const std::string log = ReadFileText(dir + "\\Uninstall\\Install.LOG");
+  const EvidenceOnFailure evidence({{"Install.LOG", log}});
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.find("*** FAILURE SUMMARY ***"), std::string::npos);
+  EXPECT_TRUE(EndsWith(log, "\r\nInstallation Complete\r\n"));
 }
 
 // A drive letter that no drive of the system uses.

@@ -22,7 +22,7 @@ constexpr char kSharedDlls[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Sh
 // (or into the folder itself when it is a full path), uninstalled silently (F1 0x200); extra goes
 // after the options.
 std::string Project(const std::string& name, const std::string& folder,
-                    const std::string& extra = "") {
+                    const std::string& extra = "", bool silent = true) {
   const std::string install_dir = folder.find(':') != std::string::npos ? folder
                                                                          : "C:\\VT\\" + folder;
   return "[product]\n"
@@ -33,7 +33,7 @@ std::string Project(const std::string& name, const std::string& folder,
          "[folders]\n"
          "install_dir = '" + install_dir + "'\n"
          "[options]\n"
-         "silent_uninstall = true\n" +
+         "silent_uninstall = " + (silent ? "true" : "false") + "\n" +
          extra +
          "[[file]]\n"
          "source = \"payload\"\n";
@@ -113,8 +113,22 @@ std::vector<std::string> Lines(const std::string& text) {
 TEST(UninstallE2E, RemovesNestedFilesAndTheBatchRemovesTheUninstallerAndFolders) {
   ProjectFolder project("uninstall-nested");
   AddNestedPayload(project);
-  Install(project.Build(Project("Nested Product", "Nested"), "nested"));
+  project.Add("desk/note.txt", "a file on the desktop\r\n");
+  // A file in a folder of its own on the desktop.
+  const std::string desk_file =
+      "[[file]]\n"
+      "source = \"desk/note.txt\"\n"
+      "destination = '%DesktopDir%\\VT Nested Desk\\Sub\\note.txt'\n";
+  Install(project.Build(Project("Nested Product", "Nested") + desk_file, "nested"));
   ASSERT_TRUE(PathExists("C:\\VT\\Nested\\bin\\lib\\deep\\core.dat"));
+  char profile[MAX_PATH] = {};
+  ASSERT_GT(GetEnvironmentVariableA("USERPROFILE", profile, sizeof(profile)), 0u);
+  const std::string desktop = std::string(profile) + "\\Desktop";
+  ASSERT_TRUE(PathExists(desktop + "\\VT Nested Desk\\Sub\\note.txt"))
+      << ReadFileText("C:\\VT\\Nested\\Uninstall\\Uninstall.DAT");
+  // The desktop is empty apart from the product's folder, so that nothing but the folder guard
+  // keeps it when the emptied folders are walked up.
+  ASSERT_EQ(std::vector<std::string>{"VT Nested Desk\\"}, ListFolder(desktop));
   const std::string uninstaller = UninstallerPath("Nested Product");
   ASSERT_TRUE(PathExists(uninstaller)) << uninstaller;
   // A file of the user's beside the product's files keeps its folder.
@@ -130,6 +144,8 @@ TEST(UninstallE2E, RemovesNestedFilesAndTheBatchRemovesTheUninstallerAndFolders)
   EXPECT_TRUE(PathExists("C:\\VT\\Nested\\docs\\my notes.txt"));
   EXPECT_FALSE(PathExists("C:\\VT\\Nested\\Uninstall\\Uninstall.DAT"));
   EXPECT_FALSE(PathExists("C:\\VT\\Nested\\Uninstall\\Install.LOG"));
+  EXPECT_FALSE(PathExists(desktop + "\\VT Nested Desk"));
+  EXPECT_TRUE(PathExists(desktop));
   // After the process ended the batch takes the uninstaller and the emptied uninstall folder.
   EXPECT_TRUE(WaitUntilGone(uninstaller, kBatchTimeoutMs)) << uninstaller;
   EXPECT_TRUE(WaitUntilGone("C:\\VT\\Nested\\Uninstall", kBatchTimeoutMs));
@@ -213,6 +229,66 @@ TEST(UninstallE2E, AHeldFileKeepsTheProductUntilASecondUninstallation) {
   RemoveTree("C:\\VT\\Held");
 }
 
+// Text n of the "[Strings]" section of an uninstall record.
+std::string RecordString(const std::string& record, int n) {
+  const std::string entry = "\r\n~" + std::to_string(n) + "\r\n";
+  const size_t at = record.find(entry);
+  if (at == std::string::npos) return "";
+  const size_t start = at + entry.size();
+  size_t end = record.find("\r\n~", start);
+  if (end == std::string::npos) end = record.find("\r\n\r\n", start);
+  return record.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+TEST(UninstallE2E, TheQuestionLetsTheUserKeepTheProductOrRemoveIt) {
+  ProjectFolder project("uninstall-asked");
+  project.Add("payload/readme.txt", "read me\r\n");
+  Install(project.Build(Project("Asked Product", "Asked", "", /*silent=*/false), "asked"));
+  const std::string record = ReadFileText("C:\\VT\\Asked\\Uninstall\\Uninstall.DAT");
+  const std::string question = RecordString(record, 53);
+  const std::string question_caption = RecordString(record, 55);
+  ASSERT_FALSE(question_caption.empty()) << record;
+  const std::string command = UninstallValue("Asked Product", "UninstallString");
+  const std::string program = UninstallerPath("Asked Product");
+  ASSERT_FALSE(program.empty()) << command;
+  const std::string tail = command.substr(program.size() + 2);
+
+  {
+    EngineRun run;
+    ASSERT_TRUE(run.StartProgram(program, tail));
+    std::string text;
+    ui_driver::Window box;
+    ASSERT_TRUE(WaitForMessageBox(run.id(), question_caption, kTimeoutMs, &text, &box));
+    EXPECT_EQ(question, text);
+    ASSERT_TRUE(ui_driver::PressButton(box, IDNO));
+    DWORD code = 99;
+    ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &code));
+    EXPECT_EQ(1u, code);
+  }
+  EXPECT_TRUE(PathExists("C:\\VT\\Asked\\readme.txt"));
+  EXPECT_TRUE(ProductKeyExists("Asked Product"));
+
+  {
+    EngineRun run;
+    ASSERT_TRUE(run.StartProgram(program, tail));
+    std::string text;
+    ui_driver::Window box;
+    ASSERT_TRUE(WaitForMessageBox(run.id(), question_caption, kTimeoutMs, &text, &box));
+    ASSERT_TRUE(ui_driver::PressButton(box, IDYES));
+    // The end: text 34 in a box captioned with text 15.
+    ASSERT_TRUE(WaitForMessageBox(run.id(), RecordString(record, 15), kTimeoutMs, &text, &box));
+    EXPECT_EQ(RecordString(record, 34), text);
+    ASSERT_TRUE(ui_driver::PressButton(box, IDOK));
+    DWORD code = 99;
+    ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &code));
+    EXPECT_EQ(0u, code);
+  }
+  EXPECT_FALSE(PathExists("C:\\VT\\Asked\\readme.txt"));
+  EXPECT_FALSE(ProductKeyExists("Asked Product"));
+  WaitUntilGone(program, kBatchTimeoutMs);
+  RemoveTree("C:\\VT\\Asked");
+}
+
 TEST(UninstallE2E, WinesOwnUninstallerToolRemovesTheProduct) {
   ProjectFolder project("uninstall-wine-tool");
   project.Add("payload/readme.txt", "read me\r\n");
@@ -256,32 +332,16 @@ void ListTree(const std::string& folder, std::set<std::string>* out) {
   FindClose(find);
 }
 
-// Whether a line of a snapshot is something that Windows or Wine changes by itself.
-bool ChangesByItself(const std::string& line) {
-  static const char* const kVolatile[] = {
-      // The temporary folder: logs and files of the tools that the test itself starts.
-      "C:\\users\\",
-      // Wine's own logs and caches.
-      "C:\\windows\\",
-      // Values that the system rewrites at every start or on its own schedule.
-      "RNG Seed", "[Software\\\\Wine", "LastUpdate", "ShellNew",
-  };
-  for (const char* part : kVolatile) {
-    if (line.find(part) != std::string::npos) {
-      // Folders of the user profile other than the temporary folder are compared.
-      if (std::string(part) == "C:\\users\\" &&
-          line.find("\\Temp") == std::string::npos &&
-          line.find("\\AppData\\Local\\") == std::string::npos) {
-        return false;
-      }
-      return true;
-    }
-  }
-  return false;
+// Whether a registry key of a snapshot is something that Wine changes by itself: the system
+// parameters that its window code writes when a program first opens a window. (Nothing of
+// drive C changes by itself in these scenarios: the test's projects live in a folder made before
+// the first snapshot and removed after the last, and the batch files delete themselves.)
+bool KeyChangesByItself(const std::string& heading) {
+  return heading.find("\\Software\\Wine\\Temporary System Parameters") != std::string::npos;
 }
 
-// The registry exported by the system's reg tool (one key per "[...]" heading) and the file
-// listing of drive C, each line except those that change by themselves.
+// The registry exported by the system's reg tool, one line per key heading and per value (with
+// its key), without what changes by itself, and the file listing of drive C.
 std::set<std::string> Snapshot() {
   std::set<std::string> lines;
   char temp[MAX_PATH];
@@ -291,24 +351,28 @@ std::set<std::string> Snapshot() {
     DWORD code = 1;
     std::string output;
     DeleteFileA(file.c_str());
-    CaptureOutput(std::string("reg.exe export ") + root + " \"" + file + "\" /y", kTimeoutMs,
-                  &output, &code);
-    std::string text = ReadFileText(file);
-    // The export is UTF-16; keep its ASCII bytes.
+    EXPECT_TRUE(CaptureOutput(std::string("reg.exe export ") + root + " \"" + file + "\" /y",
+                              kTimeoutMs, &output, &code));
+    EXPECT_EQ(0u, code) << output;
+    const std::string text = ReadFileText(file);
+    // The export is UTF-16; the keys and values of the scenarios are ASCII.
     std::string narrow;
     for (size_t i = 0; i + 1 < text.size(); i += 2) {
       if (text[i + 1] == 0) narrow.push_back(text[i]);
     }
+    std::string heading;
     for (const std::string& line : Lines(narrow)) {
-      if (!ChangesByItself(line)) lines.insert(std::string(root) + " " + line);
+      if (!line.empty() && line[0] == '[') heading = line;
+      if (KeyChangesByItself(heading)) continue;
+      lines.insert(line == heading ? heading : heading + " " + line);
     }
   }
   DeleteFileA(file.c_str());
   std::set<std::string> files;
   ListTree("C:", &files);
-  for (const std::string& path : files) {
-    if (!ChangesByItself(path)) lines.insert(path);
-  }
+  lines.insert(files.begin(), files.end());
+  // A snapshot without the Uninstall key or the Program Files folder did not read the system.
+  EXPECT_GT(lines.size(), 1000u);
   return lines;
 }
 

@@ -11,7 +11,9 @@ namespace {
 
 using core::String;
 
-std::string Bytes(const String& s) { return std::string(s.Text(), static_cast<size_t>(s.Length())); }
+std::string Bytes(const String& s) {
+  return std::string(s.Text(), static_cast<size_t>(s.Length()));
+}
 
 TEST(ComponentTextsTest, ProductFontsQuotesEachPairAndEndsWithBlank) {
   String fonts;
@@ -78,9 +80,9 @@ TEST(ComponentTextsTest, OnlyTheExeExtensionIsBound) {
     const char* path;
     bool bound;
   } cases[] = {
-      {"C:\\App\\TOOL.EXE", true},  {"C:\\App\\tool.exe", true},  {"C:\\App\\Tool.Exe", true},
-      {"C:\\App\\TOOL.DLL", false}, {"C:\\App\\tool.exe.bak", false},
-      {"C:\\App\\tool.exex", false}, {"C:\\App.exe\\tool", false}, {"C:\\App\\exe", false},
+      {"C:\\App\\TOOL.EXE", true},  {"C:\\App\\tool.exe", true},      {"C:\\App\\Tool.Exe", true},
+      {"C:\\App\\TOOL.DLL", false}, {"C:\\App\\tool.exe.bak", false}, {"C:\\App\\tool.exex", false},
+      {"C:\\App.exe\\tool", false}, {"C:\\App\\exe", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IsExecutablePath(c.path), c.bound) << c.path;
@@ -88,7 +90,8 @@ TEST(ComponentTextsTest, OnlyTheExeExtensionIsBound) {
 }
 
 TEST(ComponentTextsTest, InstallerPackageLines) {
-  EXPECT_EQ(Bytes(MsiStartText("C:\\App\\pkg.msi")), "Installing MSI package \"C:\\App\\pkg.msi\"...");
+  EXPECT_EQ(Bytes(MsiStartText("C:\\App\\pkg.msi")),
+            "Installing MSI package \"C:\\App\\pkg.msi\"...");
   EXPECT_EQ(Bytes(MsiResultText(0, "ignored")), "OK\r\n");
   EXPECT_EQ(Bytes(MsiResultText(1619, "This installation package could not be opened.")),
             "FAILED code 1619: This installation package could not be opened.\r\n");

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "install/command_line.h"
 #include "payload/settings.h"
 
 namespace install {
@@ -113,12 +114,14 @@ TEST(InstallLogTest, QuestionTextTakesThePathOnceAndNothingElse) {
 
 TEST(InstallLogTest, LogPathIsInTheUninstallDataFolder) {
   payload::InstallSettings saved = payload::Settings();
-  payload::Settings().installation_directory = "C:\\Prod";
+  const core::String saved_directory = Options().installation_directory;
+  Options().installation_directory = "C:\\Prod";
   payload::Settings().UninstallSubdir = "";
   EXPECT_EQ(Bytes(InstallLogPath()), "C:\\Prod\\Install.LOG");
   payload::Settings().UninstallSubdir = "Uninst";
   EXPECT_EQ(Bytes(InstallLogPath()), "C:\\Prod\\Uninst\\Install.LOG");
   payload::Settings() = saved;
+  Options().installation_directory = saved_directory;
 }
 
 TEST(InstallLogTest, FinishDecisions) {

@@ -13,7 +13,9 @@ namespace {
 
 using core::String;
 
-std::string Bytes(const String& s) { return std::string(s.Text(), static_cast<size_t>(s.Length())); }
+std::string Bytes(const String& s) {
+  return std::string(s.Text(), static_cast<size_t>(s.Length()));
+}
 
 core::Vector<String> ListOf(std::initializer_list<const char*> items) {
   core::Vector<String> list;
@@ -35,8 +37,8 @@ class PendingOperationsTest : public ::testing::Test {
 
 TEST_F(PendingOperationsTest, DeletionOfAnInstalledFileIsDroppedAndLoggedWithoutPrefix) {
   Add("c:\\app\\x.dll");
-  const PendingCleanup result =
-      CleanPendingOperations(ListOf({"\\??\\C:\\App\\x.dll", "", "\\??\\C:\\Other\\y.dll", ""}), paths_);
+  const PendingCleanup result = CleanPendingOperations(
+      ListOf({"\\??\\C:\\App\\x.dll", "", "\\??\\C:\\Other\\y.dll", ""}), paths_);
   EXPECT_EQ(Items(result.items), (std::vector<std::string>{"\\??\\C:\\Other\\y.dll", ""}));
   EXPECT_EQ(result.removed, 1);
   EXPECT_TRUE(result.recycled.IsEmpty());
@@ -47,10 +49,10 @@ TEST_F(PendingOperationsTest, DeletionOfAnInstalledFileIsDroppedAndLoggedWithout
 
 TEST_F(PendingOperationsTest, MoveOntoAnInstalledFileIsDroppedAndItsSourceRecycled) {
   Add("c:\\app\\new.dll");
-  const PendingCleanup result = CleanPendingOperations(
-      ListOf({"\\??\\C:\\Temp\\KWT1.tmp", "!\\??\\C:\\App\\New.dll",
-              "\\??\\C:\\Temp\\KWT2.tmp", "!\\??\\C:\\Else\\Keep.dll"}),
-      paths_);
+  const PendingCleanup result =
+      CleanPendingOperations(ListOf({"\\??\\C:\\Temp\\KWT1.tmp", "!\\??\\C:\\App\\New.dll",
+                                     "\\??\\C:\\Temp\\KWT2.tmp", "!\\??\\C:\\Else\\Keep.dll"}),
+                             paths_);
   EXPECT_EQ(Items(result.items),
             (std::vector<std::string>{"\\??\\C:\\Temp\\KWT2.tmp", "!\\??\\C:\\Else\\Keep.dll"}));
   EXPECT_EQ(Items(result.recycled), (std::vector<std::string>{"C:\\Temp\\KWT1.tmp"}));
@@ -70,7 +72,8 @@ TEST_F(PendingOperationsTest, OddListIsPaddedSoItsLastItemIsADeletion) {
   // Nothing matches: the padding stays, and the list is not to be written back.
   paths_.Clear();
   result = CleanPendingOperations(ListOf({"\\??\\C:\\A", "\\??\\C:\\B", "\\??\\C:\\C"}), paths_);
-  EXPECT_EQ(Items(result.items), (std::vector<std::string>{"\\??\\C:\\A", "\\??\\C:\\B", "\\??\\C:\\C", ""}));
+  EXPECT_EQ(Items(result.items),
+            (std::vector<std::string>{"\\??\\C:\\A", "\\??\\C:\\B", "\\??\\C:\\C", ""}));
   EXPECT_EQ(result.removed, 0);
 }
 
@@ -88,10 +91,10 @@ TEST_F(PendingOperationsTest, ConsecutiveMatchesAreAllRemoved) {
   Add("c:\\a");
   Add("c:\\b");
   Add("c:\\c");
-  const PendingCleanup result = CleanPendingOperations(
-      ListOf({"\\??\\C:\\a", "", "\\??\\C:\\tmp", "\\??\\C:\\b", "\\??\\C:\\c", "",
-              "\\??\\C:\\keep", ""}),
-      paths_);
+  const PendingCleanup result =
+      CleanPendingOperations(ListOf({"\\??\\C:\\a", "", "\\??\\C:\\tmp", "\\??\\C:\\b",
+                                     "\\??\\C:\\c", "", "\\??\\C:\\keep", ""}),
+                             paths_);
   EXPECT_EQ(Items(result.items), (std::vector<std::string>{"\\??\\C:\\keep", ""}));
   EXPECT_EQ(result.removed, 3);
 }

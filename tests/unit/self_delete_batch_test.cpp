@@ -11,7 +11,9 @@ namespace {
 
 using core::String;
 
-std::string Bytes(const String& s) { return std::string(s.Text(), static_cast<size_t>(s.Length())); }
+std::string Bytes(const String& s) {
+  return std::string(s.Text(), static_cast<size_t>(s.Length()));
+}
 
 const char kHead[] =
     ":Repeat\r\n"
@@ -22,7 +24,8 @@ const char kExe[] = "C:\\Program Files\\Tool\\Data\\Uninstall\\uninstall.exe";
 const char kBatch[] = "C:\\Temp\\delunins.bat";
 
 TEST(SelfDeleteBatchTest, TwoLevelSubfolderGivesDeepestFirstThenInstallationFolder) {
-  const String text = SelfDeleteBatchText(kExe, "C:\\Program Files\\Tool", "Data\\Uninstall", kBatch);
+  const String text =
+      SelfDeleteBatchText(kExe, "C:\\Program Files\\Tool", "Data\\Uninstall", kBatch);
   EXPECT_EQ(Bytes(text), std::string(kHead) +
                              "rd \"C:\\Program Files\\Tool\\Data\\Uninstall\"\r\n"
                              "rd \"C:\\Program Files\\Tool\\Data\"\r\n"
@@ -38,7 +41,8 @@ TEST(SelfDeleteBatchTest, SubfolderShapes) {
       {"", "rd \"C:\\App\"\r\n"},
       {"Uninstall", "rd \"C:\\App\\Uninstall\"\r\nrd \"C:\\App\"\r\n"},
       // Stray separators neither make empty components nor a line for the drive root.
-      {"Data\\Uninstall\\", "rd \"C:\\App\\Data\\Uninstall\"\r\nrd \"C:\\App\\Data\"\r\nrd \"C:\\App\"\r\n"},
+      {"Data\\Uninstall\\",
+       "rd \"C:\\App\\Data\\Uninstall\"\r\nrd \"C:\\App\\Data\"\r\nrd \"C:\\App\"\r\n"},
       {"\\Data", "rd \"C:\\App\\Data\"\r\nrd \"C:\\App\"\r\n"},
       {"a\\\\b", "rd \"C:\\App\\a\\\\b\"\r\nrd \"C:\\App\\a\"\r\nrd \"C:\\App\"\r\n"},
   };
@@ -60,7 +64,8 @@ TEST(SelfDeleteBatchTest, AtMostFiftySubfolderLines) {
   }
   const std::string bytes = Bytes(SelfDeleteBatchText("C:\\A\\u.exe", "C:\\A", subdir, kBatch));
   int rd_lines = 0;
-  for (size_t pos = bytes.find("rd \""); pos != std::string::npos; pos = bytes.find("rd \"", pos + 1)) {
+  for (size_t pos = bytes.find("rd \""); pos != std::string::npos;
+       pos = bytes.find("rd \"", pos + 1)) {
     ++rd_lines;
   }
   EXPECT_EQ(rd_lines, 51);  // 50 for the sub-folder path, one for the installation folder

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "install/command_line.h"
 #include "payload/language.h"
 #include "payload/settings.h"
 #include "payload/settings_hooks.h"
@@ -316,10 +317,13 @@ TEST_F(UninstallRecordTest, RecordFromSettingsUsesTheLanguageTableAndTheSettings
 }
 
 TEST_F(UninstallRecordTest, DataFolderJoinsTheSubfolderWhenThereIsOne) {
-  payload::Settings().installation_directory = "C:\\Prod";
+  const core::String saved = install::Options().installation_directory;
+  payload::Settings().installation_directory = "C:\\Default";
+  install::Options().installation_directory = "C:\\Prod";  // the directory in use wins
   EXPECT_EQ(Bytes(UninstallDataFolder()), "C:\\Prod");
   payload::Settings().UninstallSubdir = "Uninstall";
   EXPECT_EQ(Bytes(UninstallDataFolder()), "C:\\Prod\\Uninstall");
+  install::Options().installation_directory = saved;
 }
 
 }  // namespace

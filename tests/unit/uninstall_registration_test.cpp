@@ -51,9 +51,9 @@ TEST(UninstallRegistrationTest, VersionNumbersOnlyWithADot) {
     uint32_t minor;
   };
   const Case cases[] = {
-      {"2.15", true, 2, 15},      {"2014", false, 0, 0},    {"", false, 0, 0},
-      {"3.1.4", true, 3, 1},      {"10.0 beta", true, 10, 0}, {".5", true, 0, 5},
-      {"v1.2", true, 0, 2},       {"7.", true, 7, 0},
+      {"2.15", true, 2, 15}, {"2014", false, 0, 0},      {"", false, 0, 0},
+      {"3.1.4", true, 3, 1}, {"10.0 beta", true, 10, 0}, {".5", true, 0, 5},
+      {"v1.2", true, 0, 2},  {"7.", true, 7, 0},
   };
   for (const Case& c : cases) {
     uint32_t major = 99;

@@ -193,10 +193,14 @@ TEST_F(ComponentRegistrationTest, ComServersRegisterFailOrCrashOneByOne) {
 
   EXPECT_EQ(StepLog(), "Registering COM File \"" + Bytes(without) +
                            "\"...GetProcAddress(\"DllRegisterServer\") Failed\r\n"
-                           "Registering COM File \"" + Bytes(faulting) + "\"...CRASHED!\r\n"
-                           "Registering COM File \"" + Bytes(registering) + "\"...OK\r\n"
-                           "Registering COM File \"" + Bytes(missing) +
-                           "\"...LoadLibrary() Failed\r\n");
+                           "Registering COM File \"" +
+                           Bytes(faulting) +
+                           "\"...CRASHED!\r\n"
+                           "Registering COM File \"" +
+                           Bytes(registering) +
+                           "\"...OK\r\n"
+                           "Registering COM File \"" +
+                           Bytes(missing) + "\"...LoadLibrary() Failed\r\n");
   // Only the crash reaches the failure summary.
   EXPECT_EQ(Summary(), "Crashed while registering COM file com_faulting.dll\r\n");
   char mark[8] = {};
@@ -239,7 +243,8 @@ TEST_F(ComponentRegistrationTest, TypeLibrariesRegisterAndUnregister) {
 
   const std::string log = StepLog();
   const std::string ok_line = "Registering Type Library \"" + Bytes(copy) + "\"...OK\r\n";
-  const std::string failed_start = "Registering Type Library \"" + Bytes(broken) + "\"...FAILED\r\n";
+  const std::string failed_start =
+      "Registering Type Library \"" + Bytes(broken) + "\"...FAILED\r\n";
   EXPECT_EQ(log.find(ok_line), 0u) << log;
   ASSERT_EQ(log.find(failed_start), ok_line.size()) << log;
   // The system's message of the load's result follows; Wine has no text for the type-library
@@ -247,7 +252,8 @@ TEST_F(ComponentRegistrationTest, TypeLibrariesRegisterAndUnregister) {
   EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
   EXPECT_EQ(log.find("\r\n", ok_line.size() + failed_start.size()), log.size() - 2);
   EXPECT_EQ(Summary(), "");
-  EXPECT_TRUE(ReadClassesDefault(kStdOleKey).EqualsNoCase(copy)) << ReadClassesDefault(kStdOleKey).Text();
+  EXPECT_TRUE(ReadClassesDefault(kStdOleKey).EqualsNoCase(copy))
+      << ReadClassesDefault(kStdOleKey).Text();
 
   EXPECT_TRUE(UnregisterTypeLibraryFile(copy));
   EXPECT_EQ(Bytes(ReadClassesDefault(kStdOleKey)), "<no key>");
@@ -270,8 +276,8 @@ TEST_F(ComponentRegistrationTest, DriverPackageRecordsTheCopiedInfPath) {
   RegisterComponents();
 
   const std::string log = StepLog();
-  const std::string start = "\r\nInstalling driver \"" + Bytes(inf) +
-                            "\"...OK\r\nFinal driver location: ";
+  const std::string start =
+      "\r\nInstalling driver \"" + Bytes(inf) + "\"...OK\r\nFinal driver location: ";
   ASSERT_EQ(log.find(start), 0u) << log;
   const size_t end = log.find("\r\n", start.size());
   ASSERT_NE(end, std::string::npos);
@@ -279,8 +285,8 @@ TEST_F(ComponentRegistrationTest, DriverPackageRecordsTheCopiedInfPath) {
   EXPECT_NE(copied, Bytes(inf));
   EXPECT_TRUE(core::FileExists(String(copied.c_str()))) << copied;
   EXPECT_EQ(Bytes(uninstall::Collection().inf_text), copied + "\r\n");
-  EXPECT_EQ(log.substr(end + 2, std::string::npos).find("Installing driver \"" + Bytes(missing) +
-                                                         "\"...FAILED!  "),
+  EXPECT_EQ(log.substr(end + 2, std::string::npos)
+                .find("Installing driver \"" + Bytes(missing) + "\"...FAILED!  "),
             0u)
       << log;
   core::DeleteFile(String(copied.c_str()), 0);
@@ -363,7 +369,8 @@ TEST_F(ComponentRegistrationTest, FontGoesToTheFontsKeyAndProductFonts) {
   EXPECT_EQ(Bytes(ReadHklm(fonts_key, "Vantorell Test Face (TrueType)")), "vtface.ttf");
   EXPECT_EQ(Bytes(ReadHklm(fonts_key, "Vantorell Shared Face")), "vtshared.fon");
   // A font with the not-recorded option stays registered at uninstallation.
-  EXPECT_EQ(Bytes(Installation().ProductFonts), "\"Vantorell Test Face (TrueType)\" \"vtface.ttf\" ");
+  EXPECT_EQ(Bytes(Installation().ProductFonts),
+            "\"Vantorell Test Face (TrueType)\" \"vtface.ttf\" ");
   EXPECT_TRUE(Installation().font_added);
   EXPECT_EQ(StepLog(), "");
   EXPECT_EQ(Summary(), "");

@@ -23,7 +23,9 @@ namespace {
 using core::String;
 using core::file_test::ScratchTest;
 
-std::string Bytes(const String& s) { return std::string(s.Text(), static_cast<size_t>(s.Length())); }
+std::string Bytes(const String& s) {
+  return std::string(s.Text(), static_cast<size_t>(s.Length()));
+}
 
 constexpr char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
 constexpr char kPendingValue[] = "PendingFileRenameOperations";
@@ -47,9 +49,9 @@ class PendingOperationsWin32Test : public ScratchTest {
   void SetUp() override {
     ScratchTest::SetUp();
     core::RegistryKey key;
-    ASSERT_NE(key.Open(HKEY_LOCAL_MACHINE, kSessionManager, core::REGKEY_OPEN_ONLY,
-                       core::kRegistryRead),
-              0);
+    ASSERT_NE(
+        key.Open(HKEY_LOCAL_MACHINE, kSessionManager, core::REGKEY_OPEN_ONLY, core::kRegistryRead),
+        0);
     had_value_ = key.ReadMultiString(kPendingValue, &saved_, 0);
   }
   void TearDown() override {
@@ -164,7 +166,9 @@ TEST_F(SelfDeleteBatchWin32Test, BatchRemovesTheFinishedProgramAndTheEmptiedFold
   ASSERT_TRUE(core::CreateDirectories(uninstall_dir));
   const String program = uninstall_dir + "\\uninstall.exe";
   ASSERT_EQ(core::SaveFile(program, "MZ", 2), 0);
-  const String batch = Path("delunins.bat");
+  // The interpreter is started on a batch whose own path needs the quotes as well.
+  ASSERT_TRUE(core::CreateDirectories(Path("batch & 50% ^x")));
+  const String batch = Path("batch & 50% ^x\\delunins.bat");
   const String text = SelfDeleteBatchText(program, install_dir, "Data\\Uninstall", batch);
   ASSERT_EQ(core::SaveFile(batch, text.Text(), text.Length()), 0);
 
@@ -202,18 +206,18 @@ TEST_F(SelfDeleteBatchWin32Test, FoldersThatStillHoldFilesStay) {
 
 constexpr char kChildInstallDir[] = "VT_SELF_DELETE_INSTALL_DIR";
 
-// The child's side, run in a copy of this program placed in the uninstall-data folder: starts
-// the batch for its own file and ends at once, as the uninstaller does.
-TEST(StartSelfDeleteBatchChild, StartAndExit) {
+// Started with VT_SELF_DELETE_INSTALL_DIR set, a copy of this program placed in the
+// uninstall-data folder plays the uninstaller: before any test runs it starts the batch for its
+// own file and ends at once.
+[[maybe_unused]] const bool kSelfDeleteChild = [] {
   char install_dir[MAX_PATH] = {};
-  if (GetEnvironmentVariableA(kChildInstallDir, install_dir, MAX_PATH) == 0) {
-    GTEST_SKIP() << "runs only as the child of StartSelfDeleteBatchTest";
+  if (GetEnvironmentVariableA(kChildInstallDir, install_dir, MAX_PATH) != 0) {
+    install::Options().installation_directory = install_dir;
+    payload::Settings().UninstallSubdir = "Data\\Uninstall";
+    ExitProcess(StartSelfDeleteBatch() ? 10 : 11);
   }
-  install::Options().installation_directory = install_dir;
-  payload::Settings().UninstallSubdir = "Data\\Uninstall";
-  std::fflush(stdout);
-  ExitProcess(StartSelfDeleteBatch() ? 10 : 11);
-}
+  return false;
+}();
 
 TEST_F(SelfDeleteBatchWin32Test, UninstallerCopyIsRemovedAfterItEnded) {
   const String install_dir = Path("Product");
@@ -224,8 +228,7 @@ TEST_F(SelfDeleteBatchWin32Test, UninstallerCopyIsRemovedAfterItEnded) {
   const String copy = uninstall_dir + "\\uninstall.exe";
   ASSERT_TRUE(CopyFileA(self, copy.Text(), FALSE));
 
-  String command = String::Formatted(
-      "\"%s\" --gtest_filter=StartSelfDeleteBatchChild.StartAndExit", copy.Text());
+  String command = String::Formatted("\"%s\"", copy.Text());
   SetEnvironmentVariableA(kChildInstallDir, install_dir.Text());
   STARTUPINFOA startup = {};
   startup.cb = sizeof(startup);

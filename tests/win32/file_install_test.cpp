@@ -19,6 +19,7 @@
 #include "install/install_log.h"
 #include "install/installation_state.h"
 #include "install/process_state_win32.h"
+#include "install/progress.h"
 #include "install/version_resource_win32.h"
 #include "payload/language.h"
 #include "payload/settings.h"
@@ -34,6 +35,10 @@ std::string S(const String& s) { return std::string(s.Text(), static_cast<size_t
 
 bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 size_t CountOf(const std::string& text, const std::string& part) {
@@ -196,9 +201,11 @@ class FileInstallTest : public core::file_test::ScratchTest {
     CloseStepLog();
     ClearPendingRenames();
     ResetState();
+    Options().automatic_mode = false;
     ScratchTest::TearDown();
   }
-  // Every process-wide record the file rules read or fill, as a new process has them.
+  // Every process-wide record the file rules read or fill, as a new process has them, but in
+  // automatic mode (no status delay, no box may wait for a person).
   static void ResetState() {
     payload::Settings() = payload::InstallSettings();
     payload::ClearLanguages();
@@ -283,7 +290,7 @@ TEST_F(FileInstallTest, DeletionBySizeDeletesFilesOfAtLeastTheValue) {
   // Two lines and the blank line after all rules.
   EXPECT_EQ(log.size(), S(Path("del\\exact.bin")).size() + S(Path("del\\large.bin")).size() +
                             2 * (sizeof("Deleted file: ") - 1 + 2) + 2);
-  EXPECT_EQ(log.substr(log.size() - 4), "\r\n\r\n");
+  EXPECT_TRUE(EndsWith(log, "\r\n\r\n")) << log;
   EXPECT_EQ(Failures(), "");
 }
 
@@ -404,6 +411,25 @@ TEST_F(FileInstallTest, StartupKindAndNotOwnedFiles) {
   EXPECT_TRUE(payload::Settings().shortcuts[1].desktop);
   EXPECT_TRUE(payload::Settings().shortcuts[1].not_recorded);
   EXPECT_EQ(LogText(), "");  // the source names are logged only with their F1 bit
+}
+
+// The status line of the progress page: a plain static control stands in for the page's.
+TEST_F(FileInstallTest, StatusShowsTheDestinationOrTheQuietText) {
+  HWND status = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                              nullptr);
+  ASSERT_NE(status, nullptr);
+  ProgressPage().status_text = status;
+  char text[MAX_PATH + 1] = {};
+  InstallFileRecord(Record("shown.txt", kKindPlain, "a"));
+  GetWindowTextA(status, text, sizeof(text));
+  EXPECT_EQ(std::string(text), S(Path("shown.txt")));
+
+  payload::Settings().F2 |= payload::kF2QuietStatus;
+  InstallFileRecord(Record("quiet.txt", kKindPlain, "b"));
+  GetWindowTextA(status, text, sizeof(text));
+  EXPECT_EQ(std::string(text), "Installing files");
+  ProgressPage().status_text = nullptr;
+  DestroyWindow(status);
 }
 
 TEST_F(FileInstallTest, DestinationOverrideForms) {
@@ -685,7 +711,7 @@ TEST_F(FileInstallTest, VerificationThatNeverMatchesReportsTheFile) {
   EXPECT_FALSE(result.installed);
   EXPECT_FALSE(result.replaced_at_restart);
   EXPECT_EQ(Failures().find("Could not write NUL\r\n"), 0u) << Failures();
-  EXPECT_EQ(Failures().substr(Failures().size() - 4), "\r\n\r\n");
+  EXPECT_TRUE(EndsWith(Failures(), "\r\n\r\n")) << Failures();
   // A real file verifies.
   EXPECT_TRUE(InstallFileData(Path("v.txt"), "data", 4, core::FileTimestamp(),
                               core::kNoAttributes, false)
@@ -721,7 +747,7 @@ TEST_F(FileInstallTest, LockedFileIsReplacedAtRestartWhenItExistedBefore) {
   EXPECT_FALSE(result.replaced_at_restart);
   const std::string failure = Failures();
   EXPECT_EQ(failure.find("\r\nCould not write " + S(path) + "\r\n"), 0u) << failure;
-  EXPECT_EQ(failure.substr(failure.size() - 4), "\r\n\r\n");
+  EXPECT_TRUE(EndsWith(failure, "\r\n\r\n")) << failure;
   EXPECT_EQ(PendingRenames(), "");
   EXPECT_EQ(payload::Settings().F1 & payload::kF1RestartRequired, 0u);
 

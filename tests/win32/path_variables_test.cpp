@@ -163,6 +163,34 @@ TEST(SystemFoldersWin, FaultGuardCatchesARealFault) {
   EXPECT_FALSE(CallWithFaultGuard(&WriteToBadAddress, const_cast<int*>(&state)));
 }
 
+// A fault that the called code handles itself (the system's pointer probe) is not the guard's.
+void ProbeNoAccessPage(void* context) {
+  void* page = VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_NOACCESS);
+  *static_cast<volatile BOOL*>(context) = IsBadReadPtr(page, 4);
+  VirtualFree(page, 0, MEM_RELEASE);
+}
+
+// An inner guard that caught its fault leaves the outer one working.
+void FaultInsideAndAfterInnerGuard(void* context) {
+  volatile int inner = 0;
+  *static_cast<volatile int*>(context) = CallWithFaultGuard(&WriteToBadAddress, const_cast<int*>(&inner)) ? 1 : 2;
+  *reinterpret_cast<volatile int*>(bad_address) = 1;
+  *static_cast<volatile int*>(context) = 3;
+}
+
+TEST(SystemFoldersWin, FaultGuardLeavesHandledFaultsAndNests) {
+  volatile BOOL probed = FALSE;
+  EXPECT_TRUE(CallWithFaultGuard(&ProbeNoAccessPage, const_cast<BOOL*>(&probed)));
+  EXPECT_TRUE(probed);
+
+  volatile int state = 0;
+  EXPECT_FALSE(CallWithFaultGuard(&FaultInsideAndAfterInnerGuard, const_cast<int*>(&state)));
+  EXPECT_EQ(2, state);  // the inner guard reported its fault, the outer one caught the next
+  // A fault outside every guard would end the process; the chain is as it was before.
+  EXPECT_TRUE(CallWithFaultGuard(&Count, const_cast<int*>(&state)));
+  EXPECT_EQ(3, state);
+}
+
 class PathVariablesWin : public ::testing::Test {
  protected:
   void SetUp() override {

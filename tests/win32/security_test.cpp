@@ -6,14 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
+#include "core/registry.h"
+#include "core/registry_path.h"
 #include "core/security_holders_win32.h"
 #include "core/system_message.h"
 #include "file_test_support.h"
-#include "core/registry.h"
-#include "core/registry_path.h"
 #include "install/command_line.h"
 #include "install/install_log.h"
 #include "install/process_state_win32.h"
@@ -26,18 +25,29 @@ namespace {
 
 using file_test::ScratchTest;
 
-std::string Bytes(const String& s) { return std::string(s.Text(), static_cast<size_t>(s.Length())); }
+std::string Bytes(const String& s) {
+  return std::string(s.Text(), static_cast<size_t>(s.Length()));
+}
 
 constexpr char kLockChildVariable[] = "VT_LOCK_CHILD";
 constexpr int kChildAcquired = 10;
 constexpr int kChildRefused = 11;
 
-// Runs this test program again with only the lock child test; its exit code, or -1.
+// Started with VT_LOCK_CHILD set, this program is the second installer of the lock test: before
+// any test runs it takes the lock and ends at once without releasing it, as a crashed installer
+// would.
+[[maybe_unused]] const bool kLockChild = [] {
+  if (GetEnvironmentVariableA(kLockChildVariable, nullptr, 0) != 0) {
+    ExitProcess(install::AcquireSingleInstanceLock() ? kChildAcquired : kChildRefused);
+  }
+  return false;
+}();
+
+// Runs this program as the lock child; its exit code, or -1.
 int RunLockChild() {
   char self[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, self, MAX_PATH);
-  String command = String::Formatted(
-      "\"%s\" --gtest_filter=SingleInstanceLockChild.AcquireAndExit", self);
+  String command = String::Formatted("\"%s\"", self);
   SetEnvironmentVariableA(kLockChildVariable, "1");
   STARTUPINFOA startup = {};
   startup.cb = sizeof(startup);
@@ -53,15 +63,6 @@ int RunLockChild() {
   }
   CloseHandle(info.hProcess);
   return static_cast<int>(code);
-}
-
-// The child's side: takes the lock and ends without releasing it (as a crashed installer would).
-TEST(SingleInstanceLockChild, AcquireAndExit) {
-  if (GetEnvironmentVariableA(kLockChildVariable, nullptr, 0) == 0) {
-    GTEST_SKIP() << "runs only as the child of SingleInstanceLockTest";
-  }
-  std::fflush(stdout);
-  ExitProcess(install::AcquireSingleInstanceLock() ? kChildAcquired : kChildRefused);
 }
 
 TEST(SingleInstanceLockTest, SecondProcessIsRefusedWhileTheFirstHoldsTheLock) {
@@ -81,6 +82,12 @@ TEST(SingleInstanceLockTest, SecondProcessIsRefusedWhileTheFirstHoldsTheLock) {
 TEST(IsAdministratorTest, WineUserIsAnAdministratorWhateverTheDefault) {
   EXPECT_TRUE(IsAdministrator(true));
   EXPECT_TRUE(IsAdministrator(false));
+}
+
+TEST(ShutdownSystemTest, SleepGoesThroughPowerManagement) {
+  // Wine's SetSuspendState does nothing and reports success: this shows the binding of powrprof.
+  EXPECT_TRUE(ShutdownSystem(4, 0, 0));
+  EXPECT_TRUE(ShutdownSystem(5, 0x3, 0));
 }
 
 TEST(ShutdownSystemTest, UnknownKindFailsWithInvalidParameter) {
@@ -249,6 +256,21 @@ TEST(SecurityBindingTest, MissingArgumentsFollowTheTwoConventions) {
   EXPECT_EQ(empty.Count(), -1);
 }
 
+TEST(SecurityBindingTest, FaultInsideTheCallIsCaughtAndReported) {
+  // An address that no list or SID can live at: the system function faults reading it.
+  const PACL bad_acl = reinterpret_cast<PACL>(static_cast<uintptr_t>(16));
+  void* ace = nullptr;
+  EXPECT_EQ(advapi::GetAce(bad_acl, 0, &ace), 1124u);
+  EXPECT_EQ(SystemMessage(1124), "Unknown");
+  SetLastError(0);
+  EXPECT_EQ(advapi::GetLengthSid(reinterpret_cast<PSID>(static_cast<uintptr_t>(16))), 0u);
+  EXPECT_EQ(GetLastError(), 1124u);
+  // The guard is gone afterwards, and calls work as before.
+  Sid everyone;
+  ASSERT_TRUE(everyone.MakeWellKnown(WinWorldSid));
+  EXPECT_EQ(everyone.Length(), 12u);
+}
+
 TEST(SecurityBindingTest, TakeOwnershipOfAMissingFileReportsTheSystemCode) {
   EXPECT_NE(TakeOwnership("C:\\no such folder here\\file.txt", 1), 0u);
 }
@@ -331,7 +353,8 @@ TEST_F(DecideRestartTest, TheQuestionDecidesOtherwise) {
     bool automatic;
     int button;
     bool restart;
-  } cases[] = {{false, IDYES, true}, {false, IDNO, false}, {true, IDNO, false}, {true, IDYES, true}};
+  } cases[] = {
+      {false, IDYES, true}, {false, IDNO, false}, {true, IDNO, false}, {true, IDYES, true}};
   for (const Case& c : cases) {
     install::Options().automatic_mode = c.automatic;
     payload::Settings().F2 = c.automatic ? 0x200 : 0;  // ask also in automatic mode

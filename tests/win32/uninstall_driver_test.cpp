@@ -75,11 +75,14 @@ class UninstallDriverTest : public core::file_test::ScratchTest {
     return key.ValueExists(name);
   }
 
-  // Uninstall.DAT of the record lines (each ended by "\r\n") and the registry lines.
-  void WriteRecord(const String& record_text, const String& registry_text = String()) {
+  // Uninstall.DAT of the record lines (each ended by "\r\n"), the registry lines and the
+  // association lines.
+  void WriteRecord(const String& record_text, const String& registry_text = String(),
+                   const String& association_text = String()) {
     RecordCollection collection;
     collection.record_text = record_text;
     collection.registry_text = registry_text;
+    collection.association_text = association_text;
     core::Array<String> strings;
     for (int i = 0; kUninstallerStrings[i] >= 0; ++i) {
       strings.Append(String::Formatted("text %d", kUninstallerStrings[i]));
@@ -270,6 +273,115 @@ TEST_F(UninstallDriverTest, OpeningFailuresChangeNothing) {
   EXPECT_FALSE(Uninstall(product_));
   EXPECT_TRUE(core::FileExists(Path("Product\\bin\\tool.exe")));
   EXPECT_TRUE(ProductValueExists("UninstallBatch1"));
+}
+
+// A class key of the test: made with the given default value and values.
+void MakeClassKey(const String& path, const char* default_value, const String& backup_name = "",
+                  const char* backup = nullptr) {
+  core::RegistryKey key;
+  ASSERT_NE(0, key.Open(HKEY_CLASSES_ROOT, path.Text(), 0, core::kRegistryReadWrite));
+  if (default_value != nullptr) key.WriteString("", String(default_value), 0);
+  if (backup != nullptr) key.WriteString(backup_name.Text(), String(backup), 0);
+}
+
+String ClassDefault(const String& path) {
+  core::RegistryKey key;
+  if (key.Open(HKEY_CLASSES_ROOT, path.Text(), core::REGKEY_OPEN_ONLY, core::kRegistryRead) == 0) {
+    return String("(missing)");
+  }
+  return key.ReadString("", String(), 0);
+}
+
+bool ClassKeyExists(const String& path) {
+  core::RegistryKey key;
+  return key.KeyExists(HKEY_CLASSES_ROOT, path.Text(), core::REGKEY_EXISTS_READ);
+}
+
+TEST_F(UninstallDriverTest, AssociationsComeBackFromTheirBackupsOrGo) {
+  const String tag = String::Formatted("%lu", GetCurrentProcessId());
+  const String backup = product_ + " Backup";
+  // Wine reuses process ids from run to run: start from no keys of an earlier run.
+  for (const char* name : {".vta", ".vtb", ".vtc", "VT.Taken", "VT.Made", "VT.Kept"}) {
+    core::RegistryKey key;
+    key.DeleteKeyAt(HKEY_CLASSES_ROOT, "", (name + tag).Text(), 0);
+  }
+  // .vta was the user's: its old type comes back, the type the installation made goes.
+  const String taken = ".vta" + tag;
+  const String new_type = "VT.Taken" + tag;
+  MakeClassKey(taken, new_type.Text(), backup, "User.Type");
+  MakeClassKey(new_type + "\\shell\\open\\command", "tool.exe \"%1\"");
+  // .vtb and its type were made by the installation alone (and recorded without the dot).
+  const String made = ".vtb" + tag;
+  const String made_type = "VT.Made" + tag;
+  MakeClassKey(made, made_type.Text());
+  MakeClassKey(made_type + "\\shell\\edit\\command", "tool.exe /e \"%1\"");
+  // A type shared with another verb of the user: only the installation's verb goes, and the
+  // command of a verb it changed gets its old text back.
+  const String kept_type = "VT.Kept" + tag;
+  const String kept = ".vtc" + tag;
+  MakeClassKey(kept, kept_type.Text());
+  MakeClassKey(kept_type, "Kept type");
+  MakeClassKey(kept_type + "\\DefaultIcon", "tool.exe,0", backup, "user.exe,1");
+  MakeClassKey(kept_type + "\\shell\\print\\command", "user.exe /p \"%1\"");
+  MakeClassKey(kept_type + "\\shell\\open\\command", "tool.exe \"%1\"", backup, "user.exe \"%1\"");
+
+  String associations;
+  associations.AppendFormat("%s~!~%s~!~open\r\n", taken.Text(), new_type.Text());
+  associations.AppendFormat("%s~!~%s~!~edit\r\n", made.Mid(1).Text(), made_type.Text());
+  associations.AppendFormat("%s~!~%s~!~open\r\n", kept.Text(), kept_type.Text());
+  WriteProductKey(kSilentFlags);
+  WriteRecord(String(), String(), associations);
+
+  EXPECT_TRUE(Uninstall(product_));
+
+  EXPECT_STREQ("User.Type", ClassDefault(taken).Text());
+  EXPECT_FALSE(ClassKeyExists(new_type));
+  EXPECT_FALSE(ClassKeyExists(made));
+  EXPECT_FALSE(ClassKeyExists(made_type));
+  EXPECT_TRUE(ClassKeyExists(kept));
+  EXPECT_TRUE(ClassKeyExists(kept_type + "\\shell\\print\\command"));
+  EXPECT_STREQ("user.exe \"%1\"", ClassDefault(kept_type + "\\shell\\open\\command").Text());
+  EXPECT_STREQ("user.exe,1", ClassDefault(kept_type + "\\DefaultIcon").Text());
+  core::RegistryKey key;
+  ASSERT_NE(0, key.Open(HKEY_CLASSES_ROOT, taken.Text(), core::REGKEY_OPEN_ONLY,
+                        core::kRegistryRead));
+  EXPECT_FALSE(key.ValueExists(backup.Text()));
+  key.Close();
+  key.DeleteKeyAt(HKEY_CLASSES_ROOT, "", taken.Text(), 0);
+  key.DeleteKeyAt(HKEY_CLASSES_ROOT, "", kept.Text(), 0);
+  key.DeleteKeyAt(HKEY_CLASSES_ROOT, "", kept_type.Text(), 0);
+}
+
+TEST_F(UninstallDriverTest, RemovesTheProductFonts) {
+  const String fonts_folder = install::FolderPath(install::SystemFolder::Fonts);
+  const String file_name = String::Formatted("vtfont%lu.ttf", GetCurrentProcessId());
+  const String font_file = core::JoinPath(fonts_folder, file_name);
+  ASSERT_EQ(0, core::SaveFile(font_file, "not a font", core::kToZero));
+  const char* fonts_key = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
+  const String font_name = String::Formatted("VT \"Test\" Font %lu", GetCurrentProcessId());
+  {
+    core::RegistryKey key;
+    ASSERT_NE(0, key.Open(HKEY_LOCAL_MACHINE, fonts_key, 0, core::kRegistryReadWrite));
+    key.WriteString(font_name.Text(), file_name, 0);
+    key.WriteString("VT Other Font", String("other.ttf"), 0);
+  }
+  // The name's quotes are doubled inside its quoted text.
+  String quoted = font_name;
+  quoted.Replace("\"", "\"\"");
+  WriteProductKey(kSilentFlags);
+  SetProductValue("ProductFonts",
+                  String::Formatted("\"%s\" \"%s\"", quoted.Text(), file_name.Text()));
+  WriteRecord(String());
+
+  EXPECT_TRUE(Uninstall(product_));
+
+  EXPECT_FALSE(core::FileExists(font_file));
+  core::RegistryKey key;
+  ASSERT_NE(0, key.Open(HKEY_LOCAL_MACHINE, fonts_key, core::REGKEY_OPEN_ONLY,
+                        core::kRegistryReadWrite));
+  EXPECT_FALSE(key.ValueExists(font_name.Text()));
+  EXPECT_TRUE(key.ValueExists("VT Other Font"));
+  key.DeleteValue("VT Other Font");
 }
 
 // The Programs folder pointed at a scratch folder, so that the test owns an empty system folder.

@@ -218,7 +218,7 @@ TEST_F(UninstallRegistrationWin32, KeyHoldsEveryValueWithItsType) {
     const char* name;
     DWORD number;
   } numbers[] = {
-      {"VersionMajor", 2},  {"VersionMinor", 15},      {"ShortcutMode", 1},
+      {"VersionMajor", 2},        {"VersionMinor", 15},     {"ShortcutMode", 1},
       {"EstimatedSize", 3670016}, {"TitleColor", 0x00FF00}, {"TopColor", 0x112233},
       {"BottomColor", 0x445566},  {"MonoColor", 0},         {"TitleShadow", 2},
       {"TitlePosition", 3},
@@ -230,8 +230,8 @@ TEST_F(UninstallRegistrationWin32, KeyHoldsEveryValueWithItsType) {
     EXPECT_EQ(value.Number(), expected.number) << expected.name;
   }
   const StoredValue date = Query(key, "InstallDate");
-  EXPECT_TRUE(std::regex_match(
-      date.data, std::regex("\\d{1,2}/\\d{1,2}/\\d{2} \\d{1,2}:\\d{2}:\\d{2}[ap]")))
+  EXPECT_TRUE(std::regex_match(date.data,
+                               std::regex("\\d{1,2}/\\d{1,2}/\\d{2} \\d{1,2}:\\d{2}:\\d{2}[ap]")))
       << date.data;
   // No background picture was saved: its values are not there.
   for (const char* name : {"BitmapSize", "BitmapTPI", "StretchMode"}) {
@@ -267,11 +267,10 @@ TEST_F(UninstallRegistrationWin32, OptionalValuesAreDeletedOverAnEarlierKey) {
   Installation().estimated_size = 0;
   ASSERT_TRUE(RegisterUninstall()) << FailureSummary().Text();
 
-  for (const char* name :
-       {"Publisher", "VersionMajor", "VersionMinor", "ProductRegistry", "ProductStartMenu",
-        "SharedPath", "ProductFonts", "UninstallBatch1", "UninstallBatch2", "SharedFiles",
-        "UninstallSubdir", "ShortcutMode", "NotifyURL", "EstimatedSize", "BottomColor",
-        "BitmapSize"}) {
+  for (const char* name : {"Publisher", "VersionMajor", "VersionMinor", "ProductRegistry",
+                           "ProductStartMenu", "SharedPath", "ProductFonts", "UninstallBatch1",
+                           "UninstallBatch2", "SharedFiles", "UninstallSubdir", "ShortcutMode",
+                           "NotifyURL", "EstimatedSize", "BottomColor", "BitmapSize"}) {
     EXPECT_FALSE(Query(key, name).exists) << name;
   }
   EXPECT_EQ(Query(key, "DisplayVersion").data, "2014");
@@ -377,14 +376,12 @@ TEST_F(UninstallRegistrationWin32, FoldersAreMadeOrTheFailureLogged) {
   Options().installation_directory = (std::string(1, drive) + ":\\Product").c_str();
   PrepareUninstallFolders();
   const std::string log = StepLogText();
-  EXPECT_EQ(log.find("Failed to create uninstall data folder \"" + std::string(1, drive) +
-                     ":\\Product\\Uninstall\\Data\": "),
-            0u)
-      << log;
-  EXPECT_NE(log.find("\r\nFailed to create shared folder \"" + missing + "\": "),
-            std::string::npos)
-      << log;
-  EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+  // Two lines, each with the system's message after the folder.
+  const std::regex logged("Failed to create uninstall data folder \"" + std::string(1, drive) +
+                          ":\\\\Product\\\\Uninstall\\\\Data\": [^\r\n]+\r\n"
+                          "Failed to create shared folder \"" +
+                          std::string(1, drive) + ":\\\\Shared\": [^\r\n]+\r\n");
+  EXPECT_TRUE(std::regex_match(log, logged)) << log;
 }
 
 TEST_F(UninstallRegistrationWin32, EstimateCountsTheUninstallerAndWholeClusters) {
@@ -471,15 +468,15 @@ std::string EnginePath() {
 // What an executable's icon resources hold, loaded back as data.
 struct IconResources {
   std::set<int> group_ids;
-  std::set<int> group_languages;  // of group 1
-  std::string group;              // group 1's bytes
+  std::set<int> group_languages;   // of group 1
+  std::string group;               // group 1's bytes
   std::vector<std::string> icons;  // RT_ICON 1, 2, ... as far as they exist
 };
 
 BOOL CALLBACK AddName(HMODULE, LPCSTR, LPSTR name, LONG_PTR context) {
   if (IS_INTRESOURCE(name)) {
-    reinterpret_cast<std::set<int>*>(context)->insert(static_cast<int>(
-        reinterpret_cast<uintptr_t>(name)));
+    reinterpret_cast<std::set<int>*>(context)->insert(
+        static_cast<int>(reinterpret_cast<uintptr_t>(name)));
   }
   return TRUE;
 }
@@ -660,6 +657,17 @@ TEST_F(PlaceUninstallerWin32, RunningUninstallerIsReplacedAtTheNextRestart) {
   const std::string short_temporary = Bytes(core::ShortPath(ToString(temporary)));
   EXPECT_NE(pending.data.find(short_temporary), std::string::npos);
   core::DeleteFile(ToString(temporary), 0);
+}
+
+TEST_F(PlaceUninstallerWin32, NoRoomForTheReplacementIsReported) {
+  // Without its folder neither the copy nor a temporary file beside it can be made.
+  ASSERT_TRUE(core::RemoveDirectory(DataFolder()));
+  const String path = PlaceUninstaller();
+  const std::regex reported(
+      "Failed to register '" + std::regex_replace(Bytes(path), std::regex("\\\\"), "\\\\") +
+      "' for replacement because no temporary file could be created\\.\r\n[^\r\n]+\r\n\r\n");
+  EXPECT_TRUE(std::regex_match(Bytes(FailureSummary()), reported)) << FailureSummary().Text();
+  EXPECT_EQ(payload::Settings().F1 & 0x4000, 0u);
 }
 
 TEST_F(PlaceUninstallerWin32, EngineImageWithTheUninstallerIcon) {
