@@ -1,6 +1,8 @@
 // The run-time binding of the advapi32 security functions and their two wrapper conventions.
 #include "core/security_holders_win32.h"
 
+#include "core/fault_guard.h"
+
 namespace core {
 namespace advapi {
 namespace {
@@ -99,47 +101,6 @@ bool Unavailable() { return Missing(ERROR_CALL_NOT_IMPLEMENTED); }
 // The error-code convention for a function that reports success as a truth value.
 uint32_t CodeOf(BOOL ok) { return ok ? 0 : GetLastError(); }
 
-// A guard against a fault inside a system call: a vectored handler, registered only for the
-// call, jumps back to the guard point of this thread. Guards nest: the innermost registered
-// handler is asked first, and an enclosing guard's handler sees only faults outside this one.
-thread_local void* guard_point[5] = {};
-thread_local bool guard_active = false;
-
-LONG CALLBACK FaultHandler(EXCEPTION_POINTERS* info) {
-  if (!guard_active) return EXCEPTION_CONTINUE_SEARCH;
-  switch (info->ExceptionRecord->ExceptionCode) {
-    case EXCEPTION_ACCESS_VIOLATION:
-    case EXCEPTION_ILLEGAL_INSTRUCTION:
-    case EXCEPTION_PRIV_INSTRUCTION:
-    case EXCEPTION_INT_DIVIDE_BY_ZERO:
-    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
-    case EXCEPTION_IN_PAGE_ERROR:
-    case EXCEPTION_DATATYPE_MISALIGNMENT:
-      guard_active = false;
-      __builtin_longjmp(guard_point, 1);
-    default:
-      return EXCEPTION_CONTINUE_SEARCH;
-  }
-}
-
-// Runs fn(context); false when a fault ended it.
-__attribute__((noinline)) bool CallGuarded(void (*fn)(void*), void* context) {
-  // Kept in memory across the jump back, not in registers.
-  void* volatile handler = AddVectoredExceptionHandler(1, &FaultHandler);
-  volatile bool ok = false;
-  volatile DWORD error = 0;
-  if (__builtin_setjmp(guard_point) == 0) {
-    guard_active = true;
-    fn(context);
-    guard_active = false;
-    error = GetLastError();
-    ok = true;
-  }
-  if (handler != nullptr) RemoveVectoredExceptionHandler(handler);
-  if (ok) SetLastError(error);
-  return ok;
-}
-
 template <typename Body>
 void RunBody(void* body) {
   (*static_cast<Body*>(body))();
@@ -148,7 +109,7 @@ void RunBody(void* body) {
 // Runs the call; false (last error 1124) when a fault ended it.
 template <typename Body>
 bool Guarded(Body body) {
-  if (CallGuarded(&RunBody<Body>, &body)) return true;
+  if (CallWithFaultGuard(&RunBody<Body>, &body)) return true;
   SetLastError(kExceptionInCall);
   return false;
 }

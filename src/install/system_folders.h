@@ -6,6 +6,7 @@
 // can be checked with any answers; the forms without sources ask the running system (Windows).
 #pragma once
 
+#include "core/fault_guard.h"
 #include "core/string.h"
 
 namespace install {
@@ -80,11 +81,8 @@ char BootDriveLetter();
 // the shell library or its entry point is missing; false only when the notification faulted.
 bool NotifyShellAssociationsChanged();
 bool NotifyShellFolderChanged(const core::String& path);
-// Calls fn(context) on this thread and returns true; false when a processor fault (access
-// violation, illegal or privileged instruction, division by zero, stack overflow, page error)
-// ended it, the fault being caught by a vectored handler that jumps back here. Guards the calls
-// into the shell, whose extensions may fault.
-bool CallWithFaultGuard(void (*fn)(void* context), void* context);
+// The exception guard of the calls into the shell, COM servers, drivers and packages.
+using core::CallWithFaultGuard;
 #endif
 
 }  // namespace install

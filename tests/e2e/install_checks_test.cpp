@@ -96,5 +96,21 @@ TEST(InstallChecksE2E, SixtyFourBitInstallationStopsOnA32BitWindows) {
   for (const StartCheck& c : cases) ExpectStops(c);
 }
 
+TEST(InstallChecksE2E, SecondInstallerStopsWhileTheFirstRuns) {
+  ProjectFolder folder("checks-single");
+  folder.Add("payload.txt", "payload");
+  const std::string first = folder.Build(Project("Check first", "", ""), "first");
+  ASSERT_FALSE(first.empty());
+  // The first installer, run by a person, waits in one of its dialogs (a wizard page or the
+  // completion notice) and holds the single-installation lock meanwhile.
+  EngineRun running;
+  ASSERT_TRUE(running.StartProgram(first, "/d:\"C:\\VT\\Check-first\""));
+  ui_driver::Window dialog;
+  ASSERT_TRUE(ui_driver::WaitForWindow(running.id(), "#32770", kTimeoutMs, &dialog));
+  ExpectStops({"second", "", "", "",
+               "Another installation is already running.  Please wait until it has finished, "
+               "then try again."});
+}
+
 }  // namespace
 }  // namespace install
