@@ -64,7 +64,14 @@ done
 # so that every run starts the same way.
 export VANTORELL_WINE_ROOT=$work/wine
 harness=$top/tests/harness
-trap 'bash "$harness/wine-teardown" >/dev/null 2>&1' EXIT
+# The runs install into memory (tmpfs) where there is one: on ext4, creating thousands of files
+# right after deleting as many (the previous run's) costs seconds of inode search that land on
+# whichever run comes next, and would swamp what is measured.
+out_host=""
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  out_host=$(mktemp -d /dev/shm/vantorell-install-bench.XXXXXX)
+fi
+trap 'bash "$harness/wine-teardown" >/dev/null 2>&1; [ -n "$out_host" ] && rm -rf "$out_host"' EXIT
 bash "$harness/wine-setup" >/dev/null
 rm -rf "$VANTORELL_WINE_ROOT/unit"
 VANTORELL_PREFIX=bench bash "$harness/wine-run" cmd /c exit 0 >/dev/null 2>&1
@@ -73,7 +80,11 @@ export WINEPREFIX=$VANTORELL_WINE_ROOT/prefixes/bench
 drive_c=$WINEPREFIX/drive_c
 wineserver -w  # the server of the prefix's first run ends; then one that stays
 wineserver -p
-mkdir -p "$drive_c/bench/out"
+if [ -n "$out_host" ]; then
+  ln -sfn "$out_host" "$drive_c/bench/out"
+else
+  mkdir -p "$drive_c/bench/out"
+fi
 echo "== copying the sets and the installers into the prefix" >&2
 for set in $sets; do
   cp -r "$work/data/$set" "$drive_c/bench/$set"
@@ -130,7 +141,8 @@ files_line() {
     "$(du -sm "$work/data/$set" | cut -f1)"
 }
 echo
-echo "Installation under Wine $(wine --version | sed 's/^wine-//'), median of $rounds runs each"
+echo "Installation under Wine $(wine --version | sed 's/^wine-//'), median of $rounds runs each," \
+  "into ${out_host:+memory (tmpfs)}${out_host:-the prefix's drive_c}"
 echo "(ratios: ours / the method's; below 1 means ours is faster or smaller)"
 for set in $sets; do
   echo

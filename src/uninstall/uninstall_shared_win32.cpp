@@ -19,6 +19,7 @@ namespace {
 
 constexpr uint32_t kF1AskFonts = 0x10;
 constexpr uint32_t kF1AskSharedFiles = 0x20000;
+constexpr int kProgressPageMs = 600;
 
 constexpr char kSharedDllsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
 constexpr unsigned char kTypeLibraryFlag = 0xA9;
@@ -135,7 +136,7 @@ void RemoveFonts(UninstallRun& run) {
   }
   run.product_key->DeleteValue("ProductFonts");
   if (removed > 0) BroadcastFontChange();
-  install::HoldStatusFor(600);
+  install::HoldStatusFor(kProgressPageMs);
 }
 
 void RemoveSharedFiles(UninstallRun& run) {

@@ -504,16 +504,6 @@ inline std::string RegQuery(const std::string& key) {
   return output;
 }
 
-// Makes the machine's shared-library count key, which every Windows has and a fresh Wine prefix
-// lacks, so that a scenario sees the installation as it runs on Windows.
-inline void EnsureSharedDllsKey() {
-  HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs",
-                      0, nullptr, 0, KEY_READ, nullptr, &key, nullptr) == ERROR_SUCCESS) {
-    RegCloseKey(key);
-  }
-}
-
 // The product's uninstall key below HKEY_LOCAL_MACHINE.
 inline std::string UninstallKey(const std::string& uninstall_name) {
   return "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + uninstall_name;

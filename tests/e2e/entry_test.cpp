@@ -90,9 +90,24 @@ TEST(EntryE2E, BadCommandLinesShowTheUsageBoxAndExitWithOne) {
   }
 }
 
-TEST(EntryE2E, UninstallRoadEndsWithZeroAndNoBox) {
+// The uninstall road ends with exit code 0, also when there is nothing to uninstall: the
+// message says so (in automatic mode there is no box at all).
+TEST(EntryE2E, UninstallRoadEndsWithZero) {
+  {
+    EngineRun engine;
+    ASSERT_TRUE(engine.Start("/u:\"Nothing\""));
+    ui_driver::Window box;
+    ASSERT_TRUE(ui_driver::WaitForWindow(engine.id(), "#32770", kTimeoutMs, &box));
+    const ui_driver::Control* text = ui_driver::FindControl(box, kMessageBoxTextId);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text, "No product named 'Nothing' is installed.");
+    ASSERT_TRUE(ui_driver::PressButton(box, IDOK));
+    DWORD code = 99;
+    EXPECT_TRUE(engine.WaitForExit(kTimeoutMs, &code));
+    EXPECT_EQ(code, 0u);
+  }
   EngineRun engine;
-  ASSERT_TRUE(engine.Start("/u:\"Nothing\""));
+  ASSERT_TRUE(engine.Start("/a /u:\"Nothing\""));
   DWORD code = 99;
   // A box would keep the process alive, and the wait would run out.
   EXPECT_TRUE(engine.WaitForExit(kTimeoutMs, &code));

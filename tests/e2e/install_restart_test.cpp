@@ -67,7 +67,6 @@ TEST(InstallRestartE2E, FileInUseIsReplacedAtTheRestart) {
   const std::string dir = "C:\\VT\\Restart";
   const std::string locked = dir + "\\locked.dat";
   const std::string stale = dir + "\\stale.tmp";
-  EnsureSharedDllsKey();
   ProjectFolder folder("restart");
   folder.Add("1/locked.dat", "locked, version one");
   folder.Add("1/free.dat", "free, version one");

@@ -53,7 +53,6 @@ std::string Header(const std::string& name, const std::string& dir) {
 // returns Install.LOG.
 std::string InstallInto(const ProjectFolder& folder, const std::string& toml,
                         const std::string& dir) {
-  EnsureSharedDllsKey();
   const std::string installer = folder.Build(toml, "rules");
   EXPECT_FALSE(installer.empty());
   if (installer.empty()) return std::string();
@@ -132,10 +131,17 @@ std::string SystemFolder() {
   return std::string(path, length);
 }
 
+std::string FontsFolder() {
+  char path[MAX_PATH];
+  const UINT length = GetWindowsDirectoryA(path, sizeof(path));
+  return std::string(path, length) + "\\Fonts";
+}
+
 TEST(InstallRulesE2E, KindRulesCompareDatesAndVersions) {
   const std::string dir = "C:\\VT\\Kinds";
   const std::string shared = CommonFilesFolder() + "\\VT Shared Rules";
   const std::string system = SystemFolder();
+  const std::string fonts = FontsFolder();
   ASSERT_NE(shared, "\\VT Shared Rules");
   const std::string v19 = Fixture("versioned_1_9.exe");
   const std::string v20 = Fixture("versioned_2_0.exe");
@@ -157,6 +163,8 @@ TEST(InstallRulesE2E, KindRulesCompareDatesAndVersions) {
       {"shared-newer.dat", "shared", "", shared, "earlier", 2030, "new shared", " is up to date.",
        false},
       {"shared-older.dat", "shared", "", shared, "earlier", 2010, "new shared", replaced, true},
+      // So are fonts (one that is up to date is neither written nor registered).
+      {"vt-font.ttf", "font", "", fonts, "earlier font", 2030, "new font", " is up to date.", false},
       // Versioned files: the version first, then the date.
       {"date-newer.exe", "versioned", "2.0", dir, v19, 2030, v20,
        " was not installed because its date is not newer.", false},
@@ -289,6 +297,49 @@ TEST(InstallRulesE2E, DeletionRulesDeleteWhatTheirConditionsSelect) {
   }
   EXPECT_EQ(ReadFileText(dir + "\\installed.txt"), "installed");
   EXPECT_EQ(log.find("FAILURE SUMMARY"), std::string::npos);
+}
+
+std::string Corrupt(int code) {
+  return "This installation program is corrupt.  This is usually caused by a faulty download, "
+         "but it can also be caused by a virus on your computer.  The installation cannot "
+         "proceed.\r\n\r\nDelete the corrupted installer (to prevent caching), then re-download "
+         "it.  If the problem persists, check your system for viruses.\r\n\r\nError code: " +
+         std::to_string(code);
+}
+
+TEST(InstallRulesE2E, KindWithoutADestinationStopsAsACorruptInstaller) {
+  const std::string dir = "C:\\VT\\Unknown";
+  ProjectFolder folder("rules-unknown");
+  folder.Add("payload/first.txt", "first");
+  folder.Add("payload/odd.dat", "odd");
+  folder.Add("payload/placed.dat", "placed");
+  // Kind 3 has no default folder: a destination of its own places it, else the installer stops.
+  const std::string placed = Header("Unknown Placed", dir) +
+                             FileEntry("payload/first.txt", "") +
+                             FileEntry("payload/placed.dat", "kind = 3\ndestination = 'odd\\'\n");
+  EXPECT_FALSE(InstallInto(folder, placed, dir).empty());
+  EXPECT_EQ(ReadFileText(dir + "\\odd\\placed.dat"), "placed");
+
+  const std::string stopped_dir = dir + "-stop";
+  const std::string installer =
+      folder.Build(Header("Unknown Stop", stopped_dir) + FileEntry("payload/first.txt", "") +
+                       FileEntry("payload/odd.dat", "kind = 3\n"),
+                   "unknown");
+  ASSERT_FALSE(installer.empty());
+  EngineRun run;
+  ASSERT_TRUE(run.StartProgram(installer, "/a"));
+  ui_driver::Window box;
+  std::string text;
+  ASSERT_TRUE(WaitForMessageBox(run.id(), "Error", kTimeoutMs, &text, &box));
+  EXPECT_EQ(text, Corrupt(110));
+  ASSERT_TRUE(ui_driver::PressButton(box, IDOK));
+  DWORD code = 99;
+  ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &code));
+  EXPECT_EQ(code, 1u);
+  // The stop leaves what was done before it, and writes no log.
+  EXPECT_EQ(ReadFileText(stopped_dir + "\\first.txt"), "first");
+  EXPECT_FALSE(PathExists(stopped_dir + "\\odd.dat"));
+  EXPECT_FALSE(PathExists(stopped_dir + "\\Uninstall\\Install.LOG"));
 }
 
 }  // namespace

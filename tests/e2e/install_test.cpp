@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -85,7 +86,6 @@ TEST(InstallE2E, FreshInstallationLeavesFilesLogRecordUninstallerAndKey) {
   ASSERT_FALSE(installer.empty());
   const std::string dir = "C:\\VT\\Alpha";
   const std::string data = dir + "\\Uninstall";
-  EnsureSharedDllsKey();
   Install(installer, "/a /d:\"" + dir + "\"");
 
   EXPECT_EQ(ReadFileText(dir + "\\readme.txt"), "read me, version one\r\n");
@@ -208,7 +208,6 @@ TEST(InstallE2E, ReinstallationAppendsASecondReportOverTheFirst) {
   ASSERT_FALSE(first.empty());
   ASSERT_FALSE(second.empty());
   const std::string dir = "C:\\VT\\Beta";
-  EnsureSharedDllsKey();
   Install(first, "/a /d:\"" + dir + "\"");
   const std::string first_log = ReadFileText(dir + "\\Uninstall\\Install.LOG");
   ASSERT_FALSE(first_log.empty());
@@ -243,17 +242,18 @@ TEST(InstallE2E, ReinstallationAppendsASecondReportOverTheFirst) {
   EXPECT_EQ(FindValue(values, "VersionMinor"), nullptr);
 }
 
-TEST(InstallE2E, SettingsDecideWhetherTheLogAndTheUninstallInformationAreKept) {
+TEST(InstallE2E, SettingsDecideWhatTheLogAndTheUninstallInformationHold) {
   const struct {
     const char* name;
+    const char* version;
     const char* options;
     bool log;
     bool uninstall_information;
   } cases[] = {
-      {"no-log", "keep_log = false\n", false, true},
-      {"no-uninstaller", "uninstaller = false\n", true, false},
+      {"no-log", "1.0", "keep_log = false\n", false, true},
+      {"no-uninstaller", "1.0", "uninstaller = false\n", true, false},
+      {"no-version", "", "", true, true},
   };
-  EnsureSharedDllsKey();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string product = std::string("Zeta ") + c.name;
@@ -262,7 +262,7 @@ TEST(InstallE2E, SettingsDecideWhetherTheLogAndTheUninstallInformationAreKept) {
     folder.Add("payload/readme.txt", "readme");
     folder.Add("payload/tool.dat", "tool");
     const std::string installer = folder.Build(
-        Project(product, "1.0", std::string("[options]\n") + c.options, "",
+        Project(product, c.version, std::string("[options]\n") + c.options, "",
                 "install_dir = '" + dir + "'\n"),
         "zeta");
     ASSERT_FALSE(installer.empty());
@@ -276,31 +276,17 @@ TEST(InstallE2E, SettingsDecideWhetherTheLogAndTheUninstallInformationAreKept) {
     EXPECT_EQ(PathExists(dir + "\\Uninstall\\Uninstall.exe"), c.uninstall_information);
     EXPECT_EQ(PathExists(dir + "\\Uninstall\\Uninstall.DAT"), c.uninstall_information);
     EXPECT_EQ(PathExists(dir + "\\Uninstall\\Install.LOG"), c.log);
-    if (c.log) {
-      ASSERT_FALSE(log.empty());
-      EXPECT_EQ(log.find("Install type: ") != std::string::npos, c.uninstall_information);
-      EXPECT_NE(log.find("\r\nProduct version: 1.0\r\n"), std::string::npos);
+    if (!c.log) continue;
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.find("\r\nInstall type: ") != std::string::npos, c.uninstall_information);
+    // Without a version there is neither a log line nor a value for it.
+    const bool versioned = *c.version != '\0';
+    EXPECT_EQ(log.find("\r\nProduct version: ") != std::string::npos, versioned);
+    if (c.uninstall_information) {
+      EXPECT_EQ(FindValue(values, "DisplayVersion") != nullptr, versioned);
     }
+    EXPECT_TRUE(EndsWith(log, "\r\nInstallation Complete\r\n"));
   }
-}
-
-// A fresh Wine prefix has no shared-library count key (Windows always has one): an installation
-// without shared files has nothing to count and reports no failure there.
-TEST(InstallE2E, InstallationWithoutSharedFilesNeedsNoSharedCountKey) {
-  RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs");
-  const std::string dir = "C:\\VT\\Eta";
-  ProjectFolder folder("install-no-counts");
-  folder.Add("payload/readme.txt", "readme");
-  folder.Add("payload/tool.dat", "tool");
-  const std::string installer =
-      folder.Build(Project("Eta Tool", "1.0", "", "", "install_dir = '" + dir + "'\n"), "eta");
-  ASSERT_FALSE(installer.empty());
-  Install(installer, "/a");
-  const std::string log = ReadFileText(dir + "\\Uninstall\\Install.LOG");
-  const EvidenceOnFailure evidence({{"Install.LOG", log}});
-  ASSERT_FALSE(log.empty());
-  EXPECT_EQ(log.find("*** FAILURE SUMMARY ***"), std::string::npos);
-  EXPECT_TRUE(EndsWith(log, "\r\nInstallation Complete\r\n"));
 }
 
 // A drive letter that no drive of the system uses.

@@ -152,10 +152,10 @@ TEST_F(PayloadE2E, SoundInstallersOpenWithoutAWord) {
     std::string line;
   } starts[] = {
       {"quoted path", nullptr, "\"" + path + "\" /a"},
-      {"path without extension", nullptr, bare},
+      {"path without extension", nullptr, bare + " /a"},
       // The command line names a file that cannot be opened: the module's own name is used.
-      {"unopenable command line", path.c_str(), "\"C:\\nowhere\\missing.exe\""},
-      {"engine check off", nullptr, "\"" + unchecked_path + "\""},
+      {"unopenable command line", path.c_str(), "\"C:\\nowhere\\missing.exe\" /a"},
+      {"engine check off", nullptr, "\"" + unchecked_path + "\" /a"},
   };
   ProgramRun runs[sizeof(starts) / sizeof(starts[0])];
   for (size_t i = 0; i < sizeof(starts) / sizeof(starts[0]); ++i) {
@@ -293,7 +293,7 @@ TEST_F(PayloadE2E, SignedInstallerPassesTheEngineCheck) {
 
     // The engine checks its bytes and reads the whole archive without a word.
     ProgramRun run;
-    ASSERT_TRUE(run.Start(nullptr, "\"" + signed_path + "\""));
+    ASSERT_TRUE(run.Start(nullptr, "\"" + signed_path + "\" /a"));
     code = 99;
     EXPECT_TRUE(run.WaitForExit(kTimeoutMs, &code)) << "the engine stopped with a box";
     EXPECT_EQ(code, 1u);

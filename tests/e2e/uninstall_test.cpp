@@ -258,11 +258,7 @@ TEST(UninstallE2E, TheQuestionLetsTheUserKeepTheProductOrRemoveIt) {
     ASSERT_TRUE(run.StartProgram(program, tail));
     std::string text;
     ui_driver::Window box;
-    if (!WaitForMessageBox(run.id(), question_caption, 8000, &text, &box)) {
-      for (const auto& w : ui_driver::ListWindows(run.id())) printf("DBG %s\n", ui_driver::WindowJson(w).c_str());
-      DWORD c = 0; bool ended = run.WaitForExit(10, &c);
-      FAIL() << question_caption << " ended " << ended << " code " << c;
-    }
+    ASSERT_TRUE(WaitForMessageBox(run.id(), question_caption, kTimeoutMs, &text, &box));
     EXPECT_EQ(question, text);
     ASSERT_TRUE(ui_driver::PressButton(box, IDNO));
     DWORD code = 99;

@@ -92,7 +92,7 @@ class InstallLogFileTest : public core::file_test::ScratchTest {
     payload::SetLanguageString(kStringCompletedCaption, "Installation complete");
     payload::InstallSettings& settings = payload::Settings();
     settings.product_name = "Prod";
-    settings.installation_directory = dir_;
+    Options().installation_directory = dir_;  // the directory in use
     settings.DisplayVersion = "2.0";
     Options().automatic_mode = true;  // no box may wait for a person here
     FailureSummary().Clear();

@@ -384,6 +384,29 @@ TEST_F(UninstallDriverTest, RemovesTheProductFonts) {
   key.DeleteValue("VT Other Font");
 }
 
+TEST_F(UninstallDriverTest, TakesItsPathLineOutOfTheBootDrivesAutoexec) {
+  const String autoexec = String::Formatted("%c:\\autoexec.bat", install::BootDriveLetter());
+  String saved;
+  const bool existed = core::LoadFile(autoexec, &saved) == 0;
+  const String line = "PATH=%PATH%;" + core::ShortPath(install_dir_) + "\r\n";
+  const String before = "REM first\r\n" + line + "REM last\r\n";
+  ASSERT_EQ(0, core::SaveFile(autoexec, before.Text(), before.Length()));
+  // F1 0x1000 with the silent flags.
+  WriteProductKey("536875520");
+  WriteRecord(String());
+
+  EXPECT_TRUE(Uninstall(product_));
+
+  String after;
+  EXPECT_EQ(0, core::LoadFile(autoexec, &after));
+  EXPECT_STREQ("REM first\r\nREM last\r\n", after.Text());
+  if (existed) {
+    core::SaveFile(autoexec, saved.Text(), saved.Length());
+  } else {
+    core::DeleteFile(autoexec, 0);
+  }
+}
+
 // The Programs folder pointed at a scratch folder, so that the test owns an empty system folder.
 class UninstallGuardTest : public UninstallDriverTest {
  protected:
