@@ -80,6 +80,7 @@ export WINEPREFIX=$VANTORELL_WINE_ROOT/prefixes/bench
 drive_c=$WINEPREFIX/drive_c
 wineserver -w  # the server of the prefix's first run ends; then one that stays
 wineserver -p
+mkdir -p "$drive_c/bench"
 if [ -n "$out_host" ]; then
   ln -sfn "$out_host" "$drive_c/bench/out"
 else
@@ -141,8 +142,10 @@ files_line() {
     "$(du -sm "$work/data/$set" | cut -f1)"
 }
 echo
+where="the prefix's drive_c"
+[ -n "$out_host" ] && where="memory (tmpfs)"
 echo "Installation under Wine $(wine --version | sed 's/^wine-//'), median of $rounds runs each," \
-  "into ${out_host:+memory (tmpfs)}${out_host:-the prefix's drive_c}"
+  "into $where"
 echo "(ratios: ours / the method's; below 1 means ours is faster or smaller)"
 for set in $sets; do
   echo

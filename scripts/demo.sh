@@ -140,7 +140,11 @@ log=$(cd "$drive_c" && grep -i '/Install\.LOG$' "$demo/added.txt" | head -n1)
 tr -d '\r' <"$drive_c/${log#./}"
 
 heading "The uninstall key: $uninstall_key"
-wine reg query "$uninstall_key" 2>/dev/null | tr -d '\r' || fail "the uninstall key is missing"
+# Shown as `wine reg export` writes it: `wine reg query` prints leftovers of its buffer for the
+# empty texts, which the engine stores without a terminating zero.
+wine reg export "$uninstall_key" 'C:\demo\key.reg' /y >/dev/null 2>&1 ||
+  fail "the uninstall key is missing"
+iconv -f UTF-16 -t UTF-8 "$drive_c/demo/key.reg" | tr -d '\r' | sed '/^Windows Registry Editor/d;/^$/d'
 quiet=$(wine reg query "$uninstall_key" /v UninstallString 2>/dev/null | tr -d '\r' |
   sed -n 's/^ *UninstallString *REG_SZ *//p')
 [ -n "$quiet" ] || fail "the uninstall key has no UninstallString"

@@ -13,6 +13,7 @@
 #include "core/system_message.h"
 #include "core/windows_version.h"
 #include "install/component_texts.h"
+#include "install/file_rules.h"
 #include "install/install_log.h"
 #include "install/installation_state.h"
 #include "install/process_state_win32.h"
@@ -25,25 +26,23 @@ namespace install {
 
 namespace {
 
-constexpr uint32_t kKindFont = 4;
-constexpr uint32_t kKindDriverPackage = 10;
-constexpr uint32_t kKindInstallerPackage = 11;
-constexpr uint32_t kKindApplet = 12;
-// The record option: the file is shared, not the product's own, and is not recorded.
-constexpr uint32_t kOptionNotRecorded = 0x20;
-
 // The Windows Installer result of an exception inside it (ERROR_EXCEPTION_IN_SERVICE).
 constexpr uint32_t kMsiExceptionResult = 1064;
 constexpr DWORD kBindNoBoundImports = 0x1;
 constexpr DWORD kSetupPathMedia = 1;  // SPOST_PATH
 
+// Whether the loader takes the LOAD_LIBRARY_SEARCH_* flags (Windows 8, or 7 with its update).
+bool SearchFlagsKnown() {
+  static const bool known =
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "AddDllDirectory") != nullptr;
+  return known;
+}
+
 // Loads an optional system library from the system folder only: with the system-folder search
 // flag where the loader knows it, else by its full path in the system folder. A DLL planted
 // beside the installer or in the current folder is never taken.
 HMODULE LoadSystemLibrary(const char* name) {
-  static const bool search_flags_known =
-      GetProcAddress(GetModuleHandleA("kernel32.dll"), "AddDllDirectory") != nullptr;
-  if (search_flags_known) {
+  if (SearchFlagsKnown()) {
     HMODULE module = LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (module != nullptr) return module;
   }
@@ -52,6 +51,17 @@ HMODULE LoadSystemLibrary(const char* name) {
   if (length == 0 || length >= MAX_PATH) return nullptr;
   return LoadLibraryA(
       core::JoinPath(core::String(folder, static_cast<int>(length)), core::String(name)).Text());
+}
+
+// Loads a product's DLL by its full path so that the DLLs it imports are found in its own folder
+// first: the search limited to the system folder at start-up (and, without it, the search from
+// the installer's folder) would miss the libraries a COM server ships beside itself.
+HMODULE LoadComponentLibrary(const core::String& path) {
+  if (SearchFlagsKnown()) {
+    return LoadLibraryExA(path.Text(), nullptr,
+                          LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+  }
+  return LoadLibraryExA(path.Text(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 template <typename Fn>
@@ -119,7 +129,9 @@ HMODULE OleAutomation() {
 
 // The path as at most 260 16-bit characters (code page 1252), zero-terminated.
 void WidePath(const core::String& path, wchar_t (&wide)[MAX_PATH + 1]) {
-  int count = MultiByteToWideChar(1252, 0, path.Text(), path.Length(), wide, MAX_PATH);
+  // Code page 1252 gives one character per byte: a longer path is cut, not lost.
+  const int length = path.Length() < MAX_PATH ? path.Length() : MAX_PATH;
+  int count = MultiByteToWideChar(1252, 0, path.Text(), length, wide, MAX_PATH);
   if (count < 0) count = 0;
   wide[count] = 0;
 }
@@ -148,7 +160,7 @@ using DllRegisterServerFn = HRESULT(WINAPI*)();
 
 void RegisterComServer(void* context) {
   const core::String& path = *static_cast<const core::String*>(context);
-  HMODULE module = LoadLibraryA(path.Text());
+  HMODULE module = LoadComponentLibrary(path);
   if (reinterpret_cast<uintptr_t>(module) <= 31) {
     Write("LoadLibrary() Failed\r\n");
     return;
@@ -275,7 +287,7 @@ void RegisterFileAfterWrite(const payload::FileRecord& record, const core::Strin
     case kKindFont: {
       const core::String file_name = core::FileNamePart(path);
       AddFont(record.kind_text, file_name);
-      if ((record.options & kOptionNotRecorded) == 0) {
+      if ((record.options & kOptionNotOwned) == 0) {
         AppendProductFont(&state.ProductFonts, record.kind_text, file_name);
       }
       break;

@@ -134,6 +134,8 @@ void ApplyTimesAndAttributes(const core::String& destination, const core::FileTi
 // True when registered (the log then holds text and the report); otherwise text has the reason.
 bool ReplaceAtRestart(const core::String& destination, const char* contents, int64_t size,
                       core::String* text) {
+  // Only in the destination's folder, never the temporary folder: a rename at the restart cannot
+  // cross volumes, so a temporary file elsewhere would be registered and then never moved.
   const core::String temporary =
       core::MakeTempFile(core::DirectoryPart(destination), core::String(), core::FTEMP_NO_FALLBACK);
   bool saved = false;
@@ -258,14 +260,20 @@ void ApplyDeletionRules() {
   bool any_met = false;
   for (int r = 0; r < rules.Count(); ++r) {
     const payload::FileDeletion& rule = rules[r];
+    // The date value is read when the first listed file is tested: a rule that lists nothing
+    // does not stop the installation.
     core::DateTime date;
-    if (IsDateCondition(rule.condition) && !ReadDeletionDate(rule.condition_value, &date)) {
-      payload::ReportCorrupt(kCorruptDeletionDate);
-    }
+    bool date_read = false;
     const core::Array<core::String> files = ListRuleFiles(rule, installation_directory);
     for (int i = 0; i < files.Count(); ++i) {
       core::FileInfo info;
       if (!core::GetFileInfo(files[i], &info, false)) continue;
+      if (IsDateCondition(rule.condition) && !date_read) {
+        if (!ReadDeletionDate(rule.condition_value, &date)) {
+          payload::ReportCorrupt(kCorruptDeletionDate);
+        }
+        date_read = true;
+      }
       if (!DeletionConditionMet(rule.condition, rule.condition_value, date, info.last_write_time,
                                 info.size)) {
         continue;
@@ -285,7 +293,8 @@ void InstallFileRecord(const payload::FileRecord& record) {
   if (!destination.known) payload::ReportCorrupt(kCorruptUnknownKind);
   const core::String& path = destination.path;
 
-  const core::String log_line = core::FileNamePart(record.source_name) + " >>> " + path + "\r\n";
+  const core::String log_line =
+      core::FileNamePart(destination.source_name) + " >>> " + path + "\r\n";
   if (settings.F2 & payload::kF2QuietStatus) {
     SetStatus(kStringQuietStatus);
   } else {
@@ -316,7 +325,12 @@ void InstallFileRecord(const payload::FileRecord& record) {
       path, record.contents, record.size, record.file_time, record.attributes, existing.exists);
   if (!result.installed && !result.replaced_at_restart) return;
   if (settings.F1 & payload::kF1LogSourceNames) WriteString(log_line);
-  RegisterFileAfterWrite(record, path);
+  // A file only scheduled for the restart still holds its old contents: the registrations that
+  // name the path (font, applet) hold after the restart, but a driver package, an installer
+  // package or a binding would act on the old file now, so they are left out.
+  if (result.installed || record.kind == kKindFont || record.kind == kKindApplet) {
+    RegisterFileAfterWrite(record, path);
+  }
   if (!result.replaced_at_restart) {
     core::String lower = path;
     lower.ToLower();

@@ -177,10 +177,10 @@ Destination ComputeDestination(const core::String& source_name, uint32_t kind, u
                                const core::String& destination_override,
                                const DestinationFolders& folders) {
   Destination destination;
-  core::String name = source_name;
+  destination.source_name = source_name;
   if (!destination_override.IsBlank()) {
     if (destination_override.FindChar('\\') < 0) {
-      name = destination_override;
+      destination.source_name = destination_override;
     } else {
       core::String path = destination_override;
       if (folders.expand_path_variables != nullptr) folders.expand_path_variables(&path);
@@ -196,7 +196,7 @@ Destination ComputeDestination(const core::String& source_name, uint32_t kind, u
   }
   if (options & kOptionUninstallDataFolder) {
     destination.known = true;
-    destination.path = core::JoinPath(folders.uninstall_data_folder, name);
+    destination.path = core::JoinPath(folders.uninstall_data_folder, destination.source_name);
     return destination;
   }
   bool known = false;
@@ -204,7 +204,7 @@ Destination ComputeDestination(const core::String& source_name, uint32_t kind, u
   const core::String folder = DefaultFolder(kind, folders, &known, &in_product_folders);
   if (!known) return destination;
   destination.known = true;
-  destination.path = core::JoinPath(folder, name);
+  destination.path = core::JoinPath(folder, destination.source_name);
   destination.in_product_folders = in_product_folders;
   return destination;
 }

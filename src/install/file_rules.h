@@ -128,6 +128,9 @@ struct Destination {
   bool known = false;  // false: the kind has no default and nothing else gave a destination
   core::String path;
   bool in_product_folders = false;  // the folder is created and recorded for the uninstaller
+  // The source name after an override without a backslash renamed the file (the name that the
+  // file's log line shows); the record's source name otherwise.
+  core::String source_name;
 };
 // Where an archived file goes: a destination override without a backslash renames the file; one
 // with a backslash is the destination (path variables expanded, a final doubled backslash made

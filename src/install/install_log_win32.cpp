@@ -7,13 +7,11 @@
 #include "core/windows_version.h"
 #include "install/command_line.h"
 #include "install/install_log.h"
+#include "install/later_steps.h"
 #include "install/process_state_win32.h"
 #include "payload/language.h"
 #include "payload/settings.h"
 #include "ui/message_box.h"
-
-// After core/win32.h (through the headers above), which it needs.
-#include <shellapi.h>
 
 namespace install {
 
@@ -164,20 +162,11 @@ void FinishInstallation(bool reinstall, bool show_notice, const core::String& fa
 
 void ShowLog() {
   const core::String path = InstallLogPath();
-  const HINSTANCE result =
-      ShellExecuteA(ui::BoxOwner(), nullptr, path.Text(), nullptr, nullptr, SW_SHOWNORMAL);
-  if (reinterpret_cast<INT_PTR>(result) > 32) return;
+  if (ShellOpen(path)) return;
   core::String command = "notepad.exe \"";
   command.Append(path);
   command.AppendChar('"');
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION info = {};
-  if (CreateProcessA(nullptr, command.Data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                     &startup, &info)) {
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-  }
+  RunProcess(command);
 }
 
 void CloseStepLog() {

@@ -6,7 +6,6 @@
 #include "core/file.h"
 #include "core/path.h"
 #include "core/security.h"
-#include "core/system_message.h"
 #include "core/windows_version.h"
 #include "install/command_line.h"
 #include "install/component_registration.h"
@@ -68,7 +67,11 @@ constexpr int kStringAlreadyRunning = 91;
 constexpr int kShutdownRestart = 2;
 constexpr uint32_t kRestartReason = 0x80040002u;
 
-const char kRecordWriteFailure[] = "Unable to write the uninstall record \"%s\".\r\n%s\r\n\r\n";
+// The batches' names in the step log.
+constexpr char kPreInstallationBatch[] = "Pre-Installation Batch";
+constexpr char kUpgradeBatch[] = "Upgrade Batch";
+constexpr char kReinstallBatch[] = "Reinstall Batch";
+constexpr char kPostInstallationBatch[] = "Post-Installation Batch";
 
 core::String String(int n) { return payload::LanguageString(n); }
 
@@ -140,7 +143,8 @@ core::String WithAdditions(const core::String& text, const core::String& additio
 
 [[noreturn]] void Stop() { ExitInstaller(1); }
 
-// The start checks after the language choice: the checks that may stop the installation before anything is changed.
+// The start checks after the language choice: the checks that may stop the installation before
+// anything is changed.
 void RunStartChecks(bool directory_given) {
   payload::InstallSettings& settings = payload::Settings();
   CommandLineOptions& options = Options();
@@ -150,7 +154,10 @@ void RunStartChecks(bool directory_given) {
     Stop();
   }
   if ((core::WindowsVersionBit() & settings.refused_windows_versions) != 0) {
-    ui::ShowErrorFormat(String(kStringRefusedWindows).Text(), core::WindowsName(0).Text());
+    // The refusal names the running Windows in its short form without service pack ("Windows 7").
+    ui::ShowErrorFormat(String(kStringRefusedWindows).Text(),
+                        core::WindowsName(core::WINNAME_NO_SERVICE_PACK | core::WINNAME_SHORT)
+                            .Text());
     Stop();
   }
   const uint8_t requirement = settings.administrator_requirement;
@@ -192,7 +199,8 @@ void RunExitActions() {
   const payload::InstallSettings& settings = payload::Settings();
   const InstallationState& state = Installation();
   const CommandLineOptions& options = Options();
-  if (FailureSummary().IsEmpty() && !options.program_to_run.IsBlank()) {
+  // The command line's program starts in its own folder, the settings' exit program in none.
+  if (FailureSummary().IsEmpty() && !options.program_to_run.IsEmpty()) {
     core::String program = options.program_to_run;
     ExpandPathVariables(&program);
     RunProcess(program);
@@ -205,7 +213,7 @@ void RunExitActions() {
   if (state.run_exit_program) {
     core::String program = settings.exit_program;
     ExpandPathVariables(&program);
-    RunProcess(program);
+    RunProcess(program, 0, core::String());
   }
   if (state.show_log) ShowLog();
   if (state.open_second_exit_file) {
@@ -242,14 +250,16 @@ void RunExitActions() {
 
   const core::String& folder = options.installation_directory;
   RunBatch(WithAdditions(settings.pre_installation_batch, options.pre_installation_batch), folder,
-           (settings.F1 & kF1PreInstallationOutput) != 0);
+           (settings.F1 & kF1PreInstallationOutput) != 0, kPreInstallationBatch);
   if (state.upgrade) {
-    RunBatch(settings.upgrade_batch, folder, (settings.F2 & kF2UpgradeOutput) != 0);
+    RunBatch(settings.upgrade_batch, folder, (settings.F2 & kF2UpgradeOutput) != 0,
+             kUpgradeBatch);
   }
   if (state.reinstall &&
       ((settings.F3 & kF3ReinstallOnlySameVersion) == 0 ||
        ui::CompareVersions(state.earlier_version, settings.DisplayVersion) == 0)) {
-    RunBatch(settings.reinstall_batch, folder, (settings.F2 & kF2ReinstallOutput) != 0);
+    RunBatch(settings.reinstall_batch, folder, (settings.F2 & kF2ReinstallOutput) != 0,
+             kReinstallBatch);
   }
 
   SetStatus(kStringPreparing);
@@ -283,14 +293,13 @@ void RunExitActions() {
   SetStatus(kStringFinishing);
   SetProgress(100);
 
-  if ((settings.F1 & kF1KeepUninstallInformation) != 0 && !uninstall::WriteUninstallRecord()) {
-    const core::String reason = core::LastErrorMessage();
-    AddFailure(kRecordWriteFailure,
-               core::JoinPath(uninstall::UninstallDataFolder(), "Uninstall.DAT").Text(),
-               reason.Text());
+  if ((settings.F1 & kF1KeepUninstallInformation) != 0) {
+    const core::String record_path =
+        core::JoinPath(uninstall::UninstallDataFolder(), uninstall::kUninstallRecordName);
+    if (!uninstall::WriteUninstallRecordTo(record_path)) AddFileFailure(record_path);
   }
   RunBatch(WithAdditions(settings.post_installation_batch, options.post_installation_batch),
-           folder, (settings.F1 & kF1PostInstallationOutput) != 0);
+           folder, (settings.F1 & kF1PostInstallationOutput) != 0, kPostInstallationBatch);
 
   const core::String& url = state.upgrade    ? settings.upgrade_notify_url
                             : state.reinstall ? settings.reinstall_notify_url
@@ -313,8 +322,9 @@ void RunExitActions() {
   }
   FinishInstallation(state.reinstall, true, FailureSummary());
   const bool restart = DecideRestart();
+  // The Installation-Exit Batch has no name in the step log: its output is not copied.
   RunBatch(WithAdditions(settings.installation_exit_batch, options.installation_exit_batch),
-           folder, (settings.F1 & kF1InstallationExitOutput) != 0);
+           folder, (settings.F1 & kF1InstallationExitOutput) != 0, "");
 
   core::RemoveDirectory(settings.SharedPath);
   core::RemoveDirectory(uninstall::UninstallDataFolder());

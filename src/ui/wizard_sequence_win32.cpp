@@ -69,7 +69,7 @@ core::String String(int n) { return payload::LanguageString(n); }
 
 // The uninstall command of the installed copy: "QuietUninstallString", else "UninstallString".
 core::String InstalledUninstallCommand() {
-  const core::String key = install::UninstallKeyPath(payload::Settings().uninstall_name);
+  const core::String key = install::UninstallKeyPath(install::UninstallName());
   core::RegistryKey registry;
   core::String command;
   registry.ReadStringAt(HKEY_LOCAL_MACHINE, key.Text(), "QuietUninstallString", &command,
@@ -83,15 +83,17 @@ core::String InstalledUninstallCommand() {
 }
 
 // An installed copy that must be uninstalled first: automatic mode ends here, the user is
-// offered the hand-over to its uninstaller, and this installer ends either way.
+// offered the hand-over to its uninstaller (which runs it and starts this installer again), and
+// this installer ends either way.
 [[noreturn]] void HandOverToInstalledCopy() {
   install::Options().automatic_mode = false;
-  if (InstalledUninstallCommand().IsBlank()) {
+  const core::String command = InstalledUninstallCommand();
+  if (command.IsBlank()) {
     ShowError(String(kStringMustUninstall).Text());
     EndInstallation();
   }
   if (!install::RunMustUninstallPage()) CancelInstallation();
-  EndInstallation();
+  install::HandOverToUninstaller(command);
 }
 
 // The existing-installation step; true when the installed folder became the installation
@@ -232,7 +234,8 @@ bool AcceptDirectory(const core::String& directory, bool existing_installation) 
 }
 
 // The directory loop: the page and its checks until a directory is accepted; in automatic mode,
-// or when the settings do not ask for the directory, only the creation of the folder.
+// or when the settings do not ask for the directory, only the creation of the folder (every other
+// check can only send the user back to a page that is not shown).
 void ChooseDirectory(bool existing_installation) {
   install::CommandLineOptions& options = install::Options();
   if (options.automatic_mode || (payload::Settings().F1 & kF1AskForDirectory) == 0) {

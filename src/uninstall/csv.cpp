@@ -35,9 +35,8 @@ namespace {
 core::String CleanField(const core::String& raw) {
   core::String field = raw;
   field.Trim();
-  if (field.Unquote('"')) {
-    field.Replace("\"\"", "\"");
-  }
+  field.Unquote('"');
+  field.Replace("\"\"", "\"");
   return field;
 }
 

@@ -18,7 +18,8 @@ void CancelPendingOperations(const PathSet& paths, bool with_log);
 // payload::Settings().UninstallSubdir, which the uninstall driver fills from the uninstall key.
 bool StartSelfDeleteBatch();
 // Starts the batch file with the command interpreter, hidden and without waiting, in the folder
-// that holds the batch; true when the process was created.
+// that holds the batch; when no process can be created, the shell opens the batch hidden. True
+// when either started it.
 bool StartBatchHidden(const core::String& batch_path);
 #endif
 

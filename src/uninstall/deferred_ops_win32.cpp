@@ -5,6 +5,9 @@
 #include "core/path.h"
 #include "core/registry.h"
 #include "core/win32.h"
+
+#include <shellapi.h>
+
 #include "install/command_line.h"
 #include "install/install_log.h"
 #include "payload/settings.h"
@@ -60,9 +63,13 @@ bool StartBatchHidden(const core::String& batch_path) {
   // The batch removes folders that may be this process's current directory: it runs from the
   // folder that holds it.
   const core::String folder = core::DirectoryPart(batch_path);
+  const char* working_folder = folder.IsEmpty() ? nullptr : folder.Text();
   if (!CreateProcessA(nullptr, command_line.Data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                      nullptr, folder.IsEmpty() ? nullptr : folder.Text(), &startup, &process)) {
-    return false;
+                      nullptr, working_folder, &startup, &process)) {
+    // Without a process of its own the shell opens the batch, hidden as well.
+    const INT_PTR result = reinterpret_cast<INT_PTR>(
+        ShellExecuteA(nullptr, "open", batch_path.Text(), nullptr, working_folder, SW_HIDE));
+    return result > 31;
   }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);

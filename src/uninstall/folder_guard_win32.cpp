@@ -6,6 +6,7 @@
 #include "core/string.h"
 #include "install/system_folders.h"
 #include "uninstall/folder_guard.h"
+#include "uninstall/uninstall_driver.h"
 
 namespace uninstall {
 namespace {
@@ -30,10 +31,11 @@ constexpr install::SystemFolder kLookupFolders[] = {
 core::String UserProfileFolder() {
   char buffer[MAX_PATH + 1] = {};
   using GetFolderPathFn = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPSTR);
-  HMODULE shell = LoadLibraryA("shell32.dll");
+  HMODULE shell = LoadSystemLibrary("shell32.dll");
   if (shell != nullptr) {
     auto get_folder_path =
-        reinterpret_cast<GetFolderPathFn>(GetProcAddress(shell, "SHGetFolderPathA"));
+        reinterpret_cast<GetFolderPathFn>(
+        reinterpret_cast<void*>(GetProcAddress(shell, "SHGetFolderPathA")));
     const bool found = get_folder_path != nullptr &&
                        SUCCEEDED(get_folder_path(nullptr, CSIDL_PROFILE, nullptr, 0, buffer)) &&
                        buffer[0] != '\0';

@@ -5,6 +5,7 @@
 #ifdef _WIN32
 #include "core/registry.h"
 #include "core/string.h"
+#include "core/win32.h"
 #include "uninstall/deferred_ops.h"
 
 namespace uninstall {
@@ -35,9 +36,18 @@ struct UninstallRun {
   core::Array<core::String> folders;
 };
 
-// The language string n with its first "%s" replaced by the value (the text unchanged when it
-// has none); no other format code of the text is interpreted.
+// The language string n read as a format of one text: its first "%s" replaced by the value and
+// every "%%" made one '%', as printf would; any other '%' (a later "%s" included) stays as it
+// is, so that a translated text with stray format codes can never read a missing argument. A
+// UTF-16 text (payload::IsWideText) is read by 16-bit characters, each value byte widened.
 core::String FillLanguageFormat(int n, const core::String& value);
+
+// Loads a system library from the system folder only (never from the uninstaller's folder or the
+// current one); null when it cannot be loaded (uninstall_system_win32.cpp).
+HMODULE LoadSystemLibrary(const char* name);
+// Loads a product's library by its full path, the libraries it imports found in its own folder
+// first; null when it cannot be loaded (uninstall_system_win32.cpp).
+HMODULE LoadProductLibrary(const core::String& path);
 
 // Reverses the record's file associations from their backups (uninstall_associations_win32.cpp).
 void RemoveAssociations(UninstallRun& run);

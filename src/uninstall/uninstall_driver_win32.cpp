@@ -192,9 +192,38 @@ void FinishRegistration(UninstallRun& run, const core::String& name) {
 }  // namespace
 
 core::String FillLanguageFormat(int n, const core::String& value) {
-  core::String text = payload::LanguageString(n);
-  const int at = text.Find("%s");
-  if (at >= 0) text.ReplaceRange(at, 2, value.Text(), value.Length());
+  const core::String format = payload::LanguageString(n);
+  // A UTF-16 text is read by 16-bit characters and gets each byte of the value widened to one,
+  // as its placeholders do, so that its characters stay aligned.
+  const bool wide = payload::IsWideText(format);
+  const int step = wide ? 2 : 1;
+  const auto unit = [&](int at) -> int {
+    if (at + step > format.Length()) return -1;
+    const int low = static_cast<unsigned char>(format[at]);
+    return wide ? low | static_cast<unsigned char>(format[at + 1]) << 8 : low;
+  };
+  core::String text;
+  bool filled = false;
+  int i = 0;
+  while (i < format.Length()) {
+    const int c = unit(i);
+    const int next = unit(i + step);
+    if (c == '%' && next == '%') {
+      text.Append(format.Text() + i, step);
+      i += 2 * step;
+    } else if (c == '%' && next == 's' && !filled) {
+      for (int j = 0; j < value.Length(); ++j) {
+        text.AppendChar(value[j]);
+        if (wide) text.AppendChar('\0');
+      }
+      filled = true;
+      i += 2 * step;
+    } else {
+      const int length = c < 0 ? format.Length() - i : step;
+      text.Append(format.Text() + i, length);
+      i += length;
+    }
+  }
   return text;
 }
 
@@ -215,14 +244,14 @@ bool Uninstall(const core::String& product_name) {
   install::CloseRunningApplications(kCloseAfterQuestion, true);
   install::OpenProgressPage(true);
 
-  // Removal.
-  install::SetStatus(70);
-  install::SetProgress(1);
+  // Removal. The first batch runs before the first status text.
   if (!settings.UninstallBatch1.IsEmpty()) {
     install::RunBatch(settings.UninstallBatch1, run.installation_folder,
                       (settings.F1 & kF1FirstBatchFlag) != 0);
     key.DeleteValue("UninstallBatch1");
   }
+  install::SetStatus(70);
+  install::SetProgress(1);
   if (LoadedRecord().associations.Count() > 0) {
     RemoveAssociations(run);
     install::NotifyShellAssociationsChanged();

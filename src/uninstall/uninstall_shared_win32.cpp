@@ -80,7 +80,7 @@ SharedToken ParseSharedToken(const core::String& token) {
 }
 
 void UnregisterServer(const core::String& path) {
-  HMODULE library = LoadLibraryA(path.Text());
+  HMODULE library = LoadProductLibrary(path);
   if (library == nullptr) return;
   using UnregisterFn = HRESULT(STDAPICALLTYPE*)();
   auto unregister = reinterpret_cast<UnregisterFn>(

@@ -53,7 +53,37 @@ void CallUninstallOemInf(void* context) {
   call->function(call->file_name.Text(), kForceDelete, nullptr);
 }
 
+// Whether the loader takes the search flags of LoadLibraryExA (AddDllDirectory is their sign).
+bool SearchFlagsKnown() {
+  static const bool known =
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "AddDllDirectory") != nullptr;
+  return known;
+}
+
 }  // namespace
+
+HMODULE LoadSystemLibrary(const char* name) {
+  if (SearchFlagsKnown()) {
+    HMODULE module = LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (module != nullptr) return module;
+  }
+  char folder[MAX_PATH];
+  const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return nullptr;
+  return LoadLibraryA(
+      core::JoinPath(core::String(folder, static_cast<int>(length)), core::String(name)).Text());
+}
+
+HMODULE LoadProductLibrary(const core::String& path) {
+  if (path.Length() > 0) return LoadLibraryA(path.Text());
+  // The entry limits the default search to the system folder, which would miss the libraries
+  // that a product's DLL ships beside itself.
+  if (SearchFlagsKnown()) {
+    return LoadLibraryExA(path.Text(), nullptr,
+                          LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+  }
+  return LoadLibraryExA(path.Text(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
 
 void RemoveRegistryValues(UninstallRun& run) {
   core::RegistryKey key;
@@ -88,7 +118,7 @@ void RemoveFirewallExceptions(UninstallRun& run) {
 void RemoveDriverPackages(UninstallRun& /*run*/) {
   const core::Array<core::String>& lines = LoadedRecord().inf;
   if (lines.Count() == 0) return;
-  HMODULE setupapi = LoadLibraryA("Setupapi.dll");
+  HMODULE setupapi = LoadSystemLibrary("Setupapi.dll");
   if (setupapi == nullptr) return;
   InfCall call;
   call.function = reinterpret_cast<UninstallOemInfFn>(

@@ -205,7 +205,7 @@ inline bool ReadEngine(core::String* engine) {
 }
 
 // Builds an installer from a project text (docs/project-file.md) whose relative source paths are
-// taken against folder, and writes it (with any volumes) to folder\\name.exe. On success fills
+// taken against folder, and writes it (with any volumes) to folder\name.exe. On success fills
 // *installer with its path and, when asked, *project with the project as read; false with *error
 // set otherwise.
 inline bool BuildProject(const std::string& toml, const std::string& folder,

@@ -24,8 +24,15 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// The pending operations as (source, destination) pairs, with Wine's "\??\" prefixes removed and
-// the texts lower-cased; an empty destination is a deletion.
+// The long form of a path that exists (a short path names the same file), else the path.
+std::string LongPath(const std::string& path) {
+  char buffer[MAX_PATH];
+  const DWORD length = GetLongPathNameA(path.c_str(), buffer, sizeof(buffer));
+  return length > 0 && length < sizeof(buffer) ? std::string(buffer, length) : path;
+}
+
+// The pending operations as (source, destination) pairs, with Wine's "\??\" prefixes removed,
+// paths in their long form and the texts lower-cased; an empty destination is a deletion.
 std::vector<std::pair<std::string, std::string>> PendingOperations() {
   std::vector<RegistryValue> values;
   std::vector<std::pair<std::string, std::string>> pairs;
@@ -41,7 +48,7 @@ std::vector<std::pair<std::string, std::string>> PendingOperations() {
     std::string text = data.substr(start, end - start);
     if (text.rfind("!", 0) == 0) text.erase(0, 1);  // replace an existing file
     if (text.rfind("\\??\\", 0) == 0) text.erase(0, 4);
-    texts.push_back(Lower(text));
+    texts.push_back(Lower(LongPath(text)));
     start = end + 1;
   }
   // The list ends with an empty text of its own: drop it so that the pairs line up.
@@ -56,9 +63,12 @@ std::string Describe(const std::vector<std::pair<std::string, std::string>>& pai
   return text;
 }
 
-std::string Project(const std::string& version, const std::string& extra) {
-  return "[product]\nname = \"Restart Product\"\nversion = \"" + version +
-         "\"\n[folders]\ninstall_dir = 'C:\\VT\\Restart'\n[output]\norder = \"project\"\n"
+// Version 1 or 2 of a product of two files that installs into dir by default.
+std::string Project(const std::string& version, const std::string& extra,
+                    const std::string& name = "Restart Product",
+                    const std::string& dir = "C:\\VT\\Restart") {
+  return "[product]\nname = \"" + name + "\"\nversion = \"" + version +
+         "\"\n[folders]\ninstall_dir = '" + dir + "'\n[output]\norder = \"project\"\n"
          "[[file]]\nsource = \"" + version + "/locked.dat\"\n"
          "[[file]]\nsource = \"" + version + "/free.dat\"\n" + extra;
 }
@@ -124,7 +134,7 @@ TEST(InstallRestartE2E, FileInUseIsReplacedAtTheRestart) {
   const auto pending = PendingOperations();
   const EvidenceOnFailure pending_evidence({{"pending operations", Describe(pending)}});
   EXPECT_NE(std::find(pending.begin(), pending.end(),
-                      std::make_pair(Lower(temporary), Lower(locked))),
+                      std::make_pair(Lower(LongPath(temporary)), Lower(locked))),
             pending.end());
   EXPECT_NE(std::find(pending.begin(), pending.end(), std::make_pair(Lower(stale), std::string())),
             pending.end());
@@ -136,6 +146,66 @@ TEST(InstallRestartE2E, FileInUseIsReplacedAtTheRestart) {
   EXPECT_FALSE(PathExists(temporary));
   EXPECT_FALSE(PathExists(stale));
   EXPECT_TRUE(PendingOperations().empty()) << Describe(PendingOperations());
+}
+
+// A reinstallation while the earlier uninstaller runs: the copy of the new installer that becomes
+// the uninstaller cannot be written, so it replaces the running one at the restart.
+TEST(InstallRestartE2E, RunningUninstallerIsReplacedAtTheRestart) {
+  const std::string dir = "C:\\VT\\Running";
+  const std::string uninstaller = dir + "\\Uninstall\\Uninstall.exe";
+  ProjectFolder folder("restart-uninstaller");
+  folder.Add("1/locked.dat", "one");
+  folder.Add("1/free.dat", "one");
+  folder.Add("2/locked.dat", "two");
+  folder.Add("2/free.dat", "two");
+  const std::string keys = "[options]\nstripped_uninstaller = false\n";
+  const std::string first_installer =
+      folder.Build(Project("1", keys, "Running Product", dir), "running1");
+  const std::string second_installer =
+      folder.Build(Project("2", keys, "Running Product", dir), "running2");
+  ASSERT_FALSE(first_installer.empty());
+  ASSERT_FALSE(second_installer.empty());
+  DWORD code = 99;
+  ASSERT_TRUE(RunToExit(first_installer, "/a", kTimeoutMs, &code));
+  ASSERT_TRUE(ReadFileText(uninstaller) == ReadFileText(first_installer));
+
+  FileHolder running;
+  ASSERT_TRUE(running.Hold(uninstaller));
+  {
+    EngineRun run;
+    ASSERT_TRUE(run.StartProgram(second_installer, "/a"));
+    ui_driver::Window box;
+    std::string text;
+    ASSERT_TRUE(WaitForMessageBox(run.id(), "Running Product Setup", kTimeoutMs, &text, &box));
+    ASSERT_TRUE(ui_driver::PressButton(box, IDNO));
+    ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &code));
+    EXPECT_EQ(code, 1u);
+  }
+  running.Release();
+
+  const std::string log = ReadFileText(dir + "\\Uninstall\\Install.LOG");
+  const EvidenceOnFailure evidence(
+      {{"Install.LOG", log}, {"pending operations", Describe(PendingOperations())}});
+  const std::string registered = "\"" + uninstaller +
+                                 "\" was successfully registered for replacement.\r\nTemporary "
+                                 "file is \"";
+  const size_t at = log.find(registered);
+  ASSERT_NE(at, std::string::npos);
+  const size_t end = log.find("\"\r\nReboot will be required.\r\n", at);
+  ASSERT_NE(end, std::string::npos);
+  const std::string temporary = log.substr(at + registered.size(), end - at - registered.size());
+  bool pending = false;
+  for (const auto& operation : PendingOperations()) {
+    pending = pending ||
+              operation == std::make_pair(Lower(LongPath(temporary)), Lower(uninstaller));
+  }
+  EXPECT_TRUE(pending);
+  EXPECT_EQ(log.find("FAILURE SUMMARY"), std::string::npos);
+
+  std::string output;
+  ASSERT_TRUE(CaptureOutput("wineboot.exe -r", kTimeoutMs, &output)) << output;
+  EXPECT_TRUE(ReadFileText(uninstaller) == ReadFileText(second_installer));
+  EXPECT_FALSE(PathExists(temporary));
 }
 
 }  // namespace

@@ -84,6 +84,8 @@ TEST(InstallRulesE2E, OverwriteModesDecideWhetherAFileIsWritten) {
       {"notnewer-newer.txt", "if-not-newer", 2030, false,
        " was not installed because the existing file is newer."},
       {"notnewer-older.txt", "if-not-newer", 2010, true, nullptr},
+      // A read-only earlier file is replaced too: its attributes are cleared for the next try.
+      {"read-only.txt", "always", 2030, true, nullptr},
   };
   ProjectFolder folder("rules-overwrite");
   std::string toml = Header("Overwrite Rules", dir);
@@ -93,6 +95,8 @@ TEST(InstallRulesE2E, OverwriteModesDecideWhetherAFileIsWritten) {
                       std::string("overwrite = \"") + c.mode + "\"\n");
     if (c.earlier_year != 0) Place(dir + "\\" + c.name, "earlier", c.earlier_year);
   }
+  ASSERT_TRUE(SetFileAttributesA((dir + "\\read-only.txt").c_str(),
+                                 FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
   const std::string log = InstallInto(folder, toml, dir);
   const std::string record = ReadFileText(dir + "\\Uninstall\\Uninstall.DAT");
   const EvidenceOnFailure evidence({{"Install.LOG", log}});
@@ -242,6 +246,7 @@ TEST(InstallRulesE2E, DestinationOverridesRenameOrPlaceTheFile) {
       {"deep.txt", "destination = '%InstallDir%\\a\\b\\deeper.txt'\n", dir + "\\a\\b\\deeper.txt"},
       {"data.txt", "to_uninstall_folder = true\n", dir + "\\Uninstall\\data.txt"},
       {"nested.txt", "folder = \"sub\\\\dir\"\n", dir + "\\sub\\dir\\nested.txt"},
+      {"marked.txt", "attributes = [\"read-only\", \"hidden\"]\n", dir + "\\marked.txt"},
   };
   for (const auto& c : cases) {
     folder.Add(std::string("payload/") + c.source, std::string("contents of ") + c.source);
@@ -256,6 +261,11 @@ TEST(InstallRulesE2E, DestinationOverridesRenameOrPlaceTheFile) {
     EXPECT_TRUE(HasLine(record, c.destination));
   }
   EXPECT_EQ(log.find("FAILURE SUMMARY"), std::string::npos);
+  // The record's attributes are given to the written file; others keep the plain ones.
+  const DWORD marked = GetFileAttributesA((dir + "\\marked.txt").c_str());
+  EXPECT_EQ(marked & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
+            static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_EQ(GetFileAttributesA((dir + "\\plain.txt").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
   // Folders below the installation folder are recorded once each.
   EXPECT_TRUE(HasLine(record, "~" + dir + "\\manual"));
   EXPECT_TRUE(HasLine(record, "~" + dir + "\\a\\b"));

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "builder/project.h"
@@ -71,6 +72,22 @@ std::string Project(const std::string& name, const std::string& version,
          "source = \"payload/tool.dat\"\n"
          "folder = \"bin\"\n" +
          extra;
+}
+
+// A language text as the installer shows it: the placeholders filled in (the description is the
+// product name unless the project gives one).
+std::string Filled(std::string text, const std::string& product) {
+  char windows[MAX_PATH];
+  const std::string os(windows, GetWindowsDirectoryA(windows, sizeof(windows)));
+  for (const auto& [placeholder, value] : {std::pair<std::string, std::string>{"<product>", product},
+                                          {"<description>", product},
+                                          {"<os>", os}}) {
+    for (size_t at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, at + value.size())) {
+      text.replace(at, placeholder.size(), value);
+    }
+  }
+  return text;
 }
 
 // The numbers of the language strings that the uninstaller needs, in the record's order.
@@ -184,17 +201,15 @@ TEST(InstallE2E, FreshInstallationLeavesFilesLogRecordUninstallerAndKey) {
   }
   EXPECT_EQ(own, (std::vector<std::string>{dir + "\\readme.txt", "~" + dir + "\\bin",
                                            dir + "\\bin\\tool.dat"}));
-  size_t at = strings;
+  // Then the strings that the uninstaller needs, with the product filled in, and the subtitle;
+  // nothing follows without associations, firewall exceptions, drivers or registry values.
+  std::string expected = "\r\n\r\n[Strings]\r\n";
   for (int number : kUninstallerStrings) {
-    const size_t next = record.find("\r\n~" + std::to_string(number) + "\r\n", at);
-    ASSERT_NE(next, std::string::npos) << "string " << number << " missing or out of order";
-    at = next + 1;
+    expected += "~" + std::to_string(number) + "\r\n" +
+                Filled(project.settings.strings[number][0].Text(), "Alpha Tool") + "\r\n";
   }
-  EXPECT_NE(record.find("\r\n~10\r\nSome parts of the earlier installation could not be "
-                        "removed:\r\n\r\n%s\r\n"),
-            std::string::npos);
-  EXPECT_NE(record.find("\r\n~999\r\nScenario subtitle\r\n", at), std::string::npos);
-  EXPECT_EQ(record.find("[Associations]"), std::string::npos);
+  expected += "~999\r\nScenario subtitle\r\n";
+  EXPECT_EQ(record.substr(strings), expected);
 }
 
 TEST(InstallE2E, ReinstallationAppendsASecondReportOverTheFirst) {

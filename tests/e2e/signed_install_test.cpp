@@ -81,7 +81,8 @@ SignResult Sign(const std::string& folder, const std::string& installer) {
   const std::string script_path = folder + "\\sign.sh";
   if (!WriteFileBytes(script_path, script)) return SignResult::kFailed;
   DWORD code = 0;
-  if (!RunToExit("cmd.exe", "/c start /wait /unix /bin/sh '" + UnixPath(script_path) + "'",
+  // start passes the path on as it is: it must hold no blank (the temporary folder's do not).
+  if (!RunToExit("cmd.exe", "/c start /wait /unix /bin/sh " + UnixPath(script_path),
                  kTimeoutMs, &code)) {
     return SignResult::kFailed;
   }

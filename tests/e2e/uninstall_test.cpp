@@ -289,6 +289,42 @@ TEST(UninstallE2E, TheQuestionLetsTheUserKeepTheProductOrRemoveIt) {
   RemoveTree("C:\\VT\\Asked");
 }
 
+TEST(UninstallE2E, TheEndMessageNamesTheFilesThatCouldNotBeRemoved) {
+  ProjectFolder project("uninstall-failed");
+  AddNestedPayload(project);
+  Install(project.Build(Project("Failed Product", "Failed", "", /*silent=*/false), "failed"));
+  const std::string record = ReadFileText("C:\\VT\\Failed\\Uninstall\\Uninstall.DAT");
+  const std::string failure_format = RecordString(record, 10);
+  ASSERT_NE(failure_format.find("%s"), std::string::npos) << record;
+  const std::string command = UninstallValue("Failed Product", "UninstallString");
+  const std::string program = UninstallerPath("Failed Product");
+  ASSERT_FALSE(program.empty()) << command;
+  const std::string held = "C:\\VT\\Failed\\bin\\tool.dat";
+  {
+    FileHolder holder;
+    ASSERT_TRUE(holder.Hold(held));
+    EngineRun run;
+    ASSERT_TRUE(run.StartProgram(program, command.substr(program.size() + 2)));
+    std::string text;
+    ui_driver::Window box;
+    ASSERT_TRUE(WaitForMessageBox(run.id(), RecordString(record, 55), kTimeoutMs, &text, &box));
+    ASSERT_TRUE(ui_driver::PressButton(box, IDYES));
+    // Text 10 with its "%s" filled by one line per file: text 58, a blank and the path.
+    std::string expected = failure_format;
+    expected.replace(expected.find("%s"), 2, RecordString(record, 58) + " " + held + "\r\n");
+    ASSERT_TRUE(WaitForMessageBox(run.id(), RecordString(record, 20), kTimeoutMs, &text, &box));
+    EXPECT_EQ(expected, text);
+    ASSERT_TRUE(ui_driver::PressButton(box, IDOK));
+    DWORD code = 99;
+    ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &code));
+    EXPECT_EQ(0u, code);
+  }
+  EXPECT_TRUE(PathExists(held));
+  EXPECT_FALSE(PathExists("C:\\VT\\Failed\\readme.txt"));
+  EXPECT_TRUE(ProductKeyExists("Failed Product"));
+  RemoveTree("C:\\VT\\Failed");
+}
+
 TEST(UninstallE2E, WinesOwnUninstallerToolRemovesTheProduct) {
   ProjectFolder project("uninstall-wine-tool");
   project.Add("payload/readme.txt", "read me\r\n");

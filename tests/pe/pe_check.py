@@ -247,6 +247,9 @@ def main():
         checks.that(overlay is not None, "the archive follows the last section in the file")
     if args.variant == "minimal-volumes":
         checks.that(os.path.isfile(os.path.join(work, "setup2.ZOV")), "a continuation volume")
+    inspect = run([args.builder, "inspect", installer])
+    checks.that(inspect.returncode == 0 and "engine ok" in inspect.stdout,
+                f"inspect accepts the installer:\n{inspect.stdout[-600:]}")
 
     # A throw-away certificate and an Authenticode signature.
     made = run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "key.pem",

@@ -62,6 +62,7 @@ TEST(CsvTest, SplitProtectsQuotedSeparatorsTrimsAndKeepsEmptyFields) {
       {"", {""}},
       {",", {"", ""}},
       {"\"unclosed,quote", {"\"unclosed,quote"}},
+      {"a\"\"b,\"\"", {"a\"b", ""}},  // doubled quotes are made single outside quotes too
   };
   for (const Case& c : cases) {
     core::Array<String> fields;

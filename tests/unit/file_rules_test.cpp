@@ -244,6 +244,26 @@ TEST(FileRulesDestination, DefaultsOverridesAndTheUninstallFolder) {
   }
 }
 
+// The file's log line shows the source name; an override without a backslash replaces it.
+TEST(FileRulesDestination, RenamingOverrideBecomesTheSourceName) {
+  const struct {
+    const char* source;
+    uint32_t options;
+    const char* override_text;
+    const char* name;
+  } cases[] = {
+      {"docs\\readme.txt", 0, "", "docs\\readme.txt"},
+      {"docs\\readme.txt", 0, "liesmich.txt", "liesmich.txt"},
+      {"u.ico", 0x40, "icon.ico", "icon.ico"},
+      {"docs\\a.txt", 0, "Manual\\", "docs\\a.txt"},  // a folder: the name stays
+      {"docs\\a.txt", 0, "Manual\\b.txt", "docs\\a.txt"},
+  };
+  for (const auto& c : cases) {
+    const Destination d = ComputeDestination(c.source, 0, c.options, c.override_text, Folders());
+    EXPECT_EQ(S(d.source_name), c.name) << c.source << " " << c.override_text;
+  }
+}
+
 TEST(FileRulesDestination, SharedFileMarksAndKinds) {
   struct MarkCase {
     uint32_t kind;

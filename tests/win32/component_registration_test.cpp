@@ -208,6 +208,24 @@ TEST_F(ComponentRegistrationTest, ComServersRegisterFailOrCrashOneByOne) {
   EXPECT_STREQ(mark, "yes");
 }
 
+// A server installed with a library of its own beside it: the library is found in the server's
+// folder, not only in the installer's or the system's.
+TEST_F(ComponentRegistrationTest, ComServerFindsTheLibrariesBesideIt) {
+  SetEnvironmentVariableA("VT_COM_DEPENDENT", nullptr);
+  const String server = Path("Product\\com_dependent.dll");
+  ASSERT_TRUE(
+      core::CopyFile(FixturePath("com_dependent.dll"), server, core::FCOPY_CREATE_DIRECTORIES));
+  ASSERT_TRUE(core::CopyFile(FixturePath("com_helper.dll"), Path("Product\\com_helper.dll"), 0));
+  Installation().com_servers.Append(server);
+
+  RegisterComponents();
+
+  EXPECT_EQ(StepLog(), "Registering COM File \"" + Bytes(server) + "\"...OK\r\n");
+  char mark[8] = {};
+  EXPECT_EQ(GetEnvironmentVariableA("VT_COM_DEPENDENT", mark, sizeof(mark)), 3u);
+  EXPECT_EQ(Summary(), "");
+}
+
 TEST_F(ComponentRegistrationTest, ComServerWithoutEntryPointFailsInTheStepLogOnly) {
   Installation().com_servers.Append(FixturePath("com_without_register.dll"));
   RegisterComponents();

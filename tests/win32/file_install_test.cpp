@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "core/fatal.h"
+#include "core/registry.h"
 #include "core/system_message.h"
 #include "file_test_support.h"
 #include "install/command_line.h"
@@ -433,6 +435,7 @@ TEST_F(FileInstallTest, StatusShowsTheDestinationOrTheQuietText) {
 }
 
 TEST_F(FileInstallTest, DestinationOverrideForms) {
+  payload::Settings().F1 |= payload::kF1LogSourceNames;
   InstallFileRecord([&] {
     payload::FileRecord r = Record("docs\\a.txt", kKindPlain, "folder");
     r.destination_override = "Manual\\";
@@ -464,6 +467,11 @@ TEST_F(FileInstallTest, DestinationOverrideForms) {
                               S(Path("c.txt")) + "\r\n" + "~" + S(Path("Elsewhere\\Deep")) +
                               "\r\n" + S(Path("Elsewhere\\Deep\\d.txt")) + "\r\n" +
                               S(Path("e.txt")) + "\r\n");
+  // The log line names the file by its source name, which a renaming override replaces.
+  EXPECT_EQ(LogText(), "a.txt >>> " + S(Path("Manual\\a.txt")) + "\r\nc.txt >>> " +
+                           S(Path("c.txt")) + "\r\nd.txt >>> " +
+                           S(Path("Elsewhere\\Deep\\d.txt")) + "\r\ne.txt >>> " +
+                           S(Path("e.txt")) + "\r\n");
 }
 
 TEST_F(FileInstallTest, SharedListMarksAndRegistrationLists) {
@@ -792,6 +800,38 @@ TEST_F(FileInstallTest, LockedNewFileIsReplacedAtRestartWithItsBit) {
   EXPECT_EQ(Failures(), "");
 }
 
+// A file only scheduled for the restart keeps its old contents until then: the driver and
+// installer packages are not taken from it now; an applet, named by its path, is registered.
+TEST_F(FileInstallTest, FileScheduledForTheRestartIsNotInstalledAsAPackageNow) {
+  payload::SetLanguageString(kStringWriteFailure, "Could not write");
+  struct {
+    const char* name;
+    uint32_t kind;
+  } cases[] = {{"d.inf", kKindDriverPackage}, {"p.msi", kKindInstallerPackage},
+               {"c.cpl", kKindApplet}};
+  for (const auto& c : cases) {
+    Make(c.name, "old");
+    LockedFile lock(Path(c.name));
+    ASSERT_TRUE(lock.ok());
+    payload::FileRecord record = Record(c.name, c.kind, "new");
+    record.kind_text = "Vantorell Scheduled Applet";
+    InstallFileRecord(record);
+    EXPECT_FALSE(Installed(Path(c.name))) << c.name;
+  }
+  EXPECT_NE(payload::Settings().F1 & payload::kF1RestartRequired, 0u);
+  EXPECT_EQ(Installation().driver_packages.Count(), 0);
+  const std::string log = LogText();
+  EXPECT_EQ(CountOf(log, "was successfully registered for replacement."), 3u) << log;
+  EXPECT_FALSE(Has(log, "Installing MSI package")) << log;
+  EXPECT_TRUE(Has(log, "Registering control panel applet \"" + S(Path("c.cpl")) + "\"..."))
+      << log;
+  EXPECT_EQ(Failures(), "");
+  core::RegistryKey key;
+  key.DeleteValueAt(HKEY_LOCAL_MACHINE,
+                    "Software\\Microsoft\\Windows\\CurrentVersion\\Control Panel\\Cpls",
+                    "Vantorell Scheduled Applet");
+}
+
 // --- coded stops ---
 
 void OneLineHandler(const char* message) {
@@ -805,11 +845,23 @@ TEST(FileInstallDeathTest, CodedStopsForABadDateAnUnknownKindAndANegativeSize) {
   EXPECT_EXIT(
       {
         core::SetFatalHandler(&OneLineHandler);
-        Options().installation_directory = "C:\\";
-        AddRule("*.none", kDeleteTimeEquals, "not a date");
+        Options().installation_directory = core::TempDirectory();
+        core::SaveFile(core::JoinPath(core::TempDirectory(), "vt-dated.none"), "x", 1);
+        AddRule("vt-dated.none", kDeleteTimeEquals, "not a date");
         ApplyDeletionRules();
       },
       ::testing::ExitedWithCode(1), "Error code: 65 #end");
+  core::DeleteFile(core::JoinPath(core::TempDirectory(), "vt-dated.none"), 0);
+  // The date is read for the first listed file: a rule that lists nothing never reads it.
+  EXPECT_EXIT(
+      {
+        core::SetFatalHandler(&OneLineHandler);
+        Options().installation_directory = core::TempDirectory();
+        AddRule("vt-nothing\\*.none", kDeleteTimeEquals, "not a date");
+        ApplyDeletionRules();
+        exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(
       {
         core::SetFatalHandler(&OneLineHandler);

@@ -9,6 +9,7 @@
 #include "core/registry.h"
 #include "install/command_line.h"
 #include "install/system_folders.h"
+#include "payload/language.h"
 #include "payload/settings.h"
 #include "uninstall/uninstall_record.h"
 #include "win32/file_test_support.h"
@@ -75,14 +76,16 @@ class UninstallDriverTest : public core::file_test::ScratchTest {
     return key.ValueExists(name);
   }
 
-  // Uninstall.DAT of the record lines (each ended by "\r\n"), the registry lines and the
-  // association lines.
+  // Uninstall.DAT of the record lines (each ended by "\r\n"), the registry, association and
+  // driver-package lines.
   void WriteRecord(const String& record_text, const String& registry_text = String(),
-                   const String& association_text = String()) {
+                   const String& association_text = String(),
+                   const String& inf_text = String()) {
     RecordCollection collection;
     collection.record_text = record_text;
     collection.registry_text = registry_text;
     collection.association_text = association_text;
+    collection.inf_text = inf_text;
     core::Array<String> strings;
     for (int i = 0; kUninstallerStrings[i] >= 0; ++i) {
       strings.Append(String::Formatted("text %d", kUninstallerStrings[i]));
@@ -216,6 +219,8 @@ TEST_F(UninstallDriverTest, AHeldFileStaysInTheRecordAndASecondRunFinishes) {
   Install("Product\\bin\\free.dll", &record);
   AddFolder(Path("Product\\bin"), &record);
   WriteProductKey(kSilentFlags);
+  SetProductValue("UninstallBatch1", String("echo before"));
+  SetProductValue("UninstallBatch2", String("echo after"));
   WriteRecord(record);
   const String held = Path("Product\\bin\\held.dll");
   {
@@ -227,6 +232,9 @@ TEST_F(UninstallDriverTest, AHeldFileStaysInTheRecordAndASecondRunFinishes) {
     EXPECT_TRUE(core::FileExists(held));
     EXPECT_FALSE(core::FileExists(Path("Product\\bin\\free.dll")));
     EXPECT_TRUE(ProductKeyExists());
+    // The first batch ran and went; the second waits for the run that finishes.
+    EXPECT_FALSE(ProductValueExists("UninstallBatch1"));
+    EXPECT_TRUE(ProductValueExists("UninstallBatch2"));
     String text;
     ASSERT_EQ(0, core::LoadFile(RecordPath(), &text));
     RecordContents contents;
@@ -247,6 +255,37 @@ TEST_F(UninstallDriverTest, AHeldFileStaysInTheRecordAndASecondRunFinishes) {
   EXPECT_FALSE(core::FileExists(held));
   EXPECT_FALSE(core::FileExists(RecordPath()));
   EXPECT_FALSE(ProductKeyExists());
+}
+
+TEST_F(UninstallDriverTest, WithoutTheSharedDllsKeyTheSharedFilesStayAndTheRunIsUnfinished) {
+  // A fresh prefix has no SharedDLLs key, and the tests here leave it empty when they made it.
+  core::RegistryKey counts;
+  const bool existed = counts.KeyExists(HKEY_LOCAL_MACHINE, kSharedDlls, core::REGKEY_EXISTS_READ);
+  counts.DeleteKeyAt(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion",
+                     "SharedDLLs", core::REGKEY_ONLY_IF_EMPTY);
+  if (counts.KeyExists(HKEY_LOCAL_MACHINE, kSharedDlls, core::REGKEY_EXISTS_READ)) {
+    GTEST_SKIP() << "the SharedDLLs key holds counts of others";
+  }
+  Make("Shared\\counted.dll", "x");
+  const String shared = Path("Shared\\counted.dll");
+  String record;
+  Install("Product\\tool.exe", &record);
+  WriteProductKey(kSilentFlags);
+  SetProductValue("SharedFiles", String::Formatted("\"%s\"", shared.Text()));
+  WriteRecord(record);
+
+  EXPECT_FALSE(Uninstall(product_));
+
+  // The rest of the removal went on; the record and the key stay for another run.
+  EXPECT_TRUE(core::FileExists(shared));
+  EXPECT_FALSE(core::FileExists(Path("Product\\tool.exe")));
+  EXPECT_TRUE(core::FileExists(RecordPath()));
+  EXPECT_TRUE(ProductKeyExists());
+  EXPECT_TRUE(ProductValueExists("SharedFiles"));
+  if (existed) {
+    ASSERT_NE(0, counts.Open(HKEY_LOCAL_MACHINE, kSharedDlls, 0, core::kRegistryReadWrite));
+    counts.Close();
+  }
 }
 
 TEST_F(UninstallDriverTest, OpeningFailuresChangeNothing) {
@@ -405,6 +444,88 @@ TEST_F(UninstallDriverTest, TakesItsPathLineOutOfTheBootDrivesAutoexec) {
   } else {
     core::DeleteFile(autoexec, 0);
   }
+}
+
+TEST(FillLanguageFormatTest, FillsTheFirstTextAndReadsDoubledPercentLikePrintf) {
+  struct Case {
+    const char* format;
+    const char* value;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Could not remove:\r\n\r\n%s", "a.dll\r\n", "Could not remove:\r\n\r\na.dll\r\n"},
+      {"The font %s is in use.", "Sans", "The font Sans is in use."},
+      {"100%% of %s", "x", "100% of x"},
+      {"%%s stays a text: %s", "v", "%s stays a text: v"},
+      // Only one argument exists: a later "%s" and other codes stay as they are.
+      {"%s and %s, %d%", "one", "one and %s, %d%"},
+      // The value is put in as it is, its own format codes included.
+      {"file %s", "C:\\100%s\\%d.txt", "file C:\\100%s\\%d.txt"},
+      {"no argument", "v", "no argument"},
+  };
+  payload::ClearLanguages();
+  for (const Case& c : cases) {
+    payload::SetLanguageString(10, String(c.format));
+    EXPECT_STREQ(c.expected, FillLanguageFormat(10, String(c.value)).Text()) << c.format;
+  }
+  // UTF-16: "%s" and "%%" are 16-bit characters; U+2525 (bytes 25 25) is a character of its
+  // own, not a doubled '%'.
+  const char wide[] = "\xFF\xFE%\0s\0%\0%\0\x25\x25";
+  payload::SetLanguageString(10, String(wide, sizeof(wide) - 1));
+  const String filled = FillLanguageFormat(10, String("ab"));
+  const char expected[] = "\xFF\xFE" "a\0b\0%\0\x25\x25";
+  EXPECT_EQ(String(expected, sizeof(expected) - 1), filled);
+  payload::ClearLanguages();
+}
+
+TEST_F(UninstallDriverTest, DriverPackagesAreForceDeletedFromTheInfFolderEvenWhenReadOnly) {
+  char windows[MAX_PATH] = {};
+  ASSERT_GT(GetWindowsDirectoryA(windows, MAX_PATH), 0u);
+  const String package = core::JoinPath(
+      String(windows), String::Formatted("inf\\oemvt%lu.inf", GetCurrentProcessId()));
+  ASSERT_EQ(0, core::SaveFile(package, "[Version]\r\n", core::kToZero));
+  ASSERT_TRUE(core::SetAttributes(package, FILE_ATTRIBUTE_READONLY));
+  WriteProductKey(kSilentFlags);
+  WriteRecord(String(), String(), String(), package + "\r\n");
+
+  EXPECT_TRUE(Uninstall(product_));
+
+  EXPECT_FALSE(core::FileExists(package));
+  if (core::FileExists(package)) {
+    core::ClearAttributes(package, FILE_ATTRIBUTE_READONLY);
+    core::DeleteFile(package, 0);
+  }
+}
+
+// A fixture library of the component tests, as Wine sees the build's host path (drive Z:).
+String ComponentFixture(const char* name) {
+  String path(VANTORELL_COMPONENT_FIXTURES "/");
+  path.Append(name);
+  if (path.StartsWith('/')) path.Insert(0, "Z:");
+  path.Replace("/", "\\");
+  return path;
+}
+
+// A shared DLL that imports a library shipped beside it (as a product's COM server may) loads
+// for its DllUnregisterServer; the plain load would look for the import everywhere but there.
+TEST_F(UninstallDriverTest, LibrariesLoadFromTheirOwnFolderOrTheSystemFolder) {
+  const String server = Path("Shared\\com_dependent.dll");
+  ASSERT_TRUE(core::CopyFile(ComponentFixture("com_dependent.dll"), server,
+                             core::FCOPY_CREATE_DIRECTORIES));
+  ASSERT_TRUE(core::CopyFile(ComponentFixture("com_helper.dll"), Path("Shared\\com_helper.dll"),
+                             0));
+  HMODULE product = LoadProductLibrary(server);
+  EXPECT_NE(nullptr, product);
+  if (product != nullptr) FreeLibrary(product);
+
+  HMODULE system = LoadSystemLibrary("setupapi.dll");
+  ASSERT_NE(nullptr, system);
+  char loaded[MAX_PATH] = {};
+  char folder[MAX_PATH] = {};
+  ASSERT_GT(GetModuleFileNameA(system, loaded, MAX_PATH), 0u);
+  ASSERT_GT(GetSystemDirectoryA(folder, MAX_PATH), 0u);
+  EXPECT_TRUE(core::SamePath(core::DirectoryPart(String(loaded)), String(folder))) << loaded;
+  FreeLibrary(system);
 }
 
 // The Programs folder pointed at a scratch folder, so that the test owns an empty system folder.
