@@ -19,9 +19,12 @@ jobs=$(nproc)
 run_limit=120  # seconds for one installation or uninstallation with everything it started
 started=$(date +%s)
 
-heading() { printf '\n\033[1m=== %s\033[0m\n' "$*"; }
+# Headings in bold, and the failure in red, on a terminal only.
+bold="" red="" plain=""
+if [ -t 1 ]; then bold=$'\033[1m' red=$'\033[1;31m' plain=$'\033[0m'; fi
+heading() { printf '\n%s=== %s%s\n' "$bold" "$*" "$plain"; }
 fail() {
-  printf '\n\033[1;31mdemo: FAILED: %s\033[0m\n' "$*" >&2
+  printf '\n%sdemo: FAILED: %s%s\n' "$red" "$*" "$plain" >&2
   exit 1
 }
 # Runs a build command with its output in a log that is shown only when it fails.
@@ -61,8 +64,7 @@ ls -l "$installer" | sed "s|$top/||"
 sed -n '1,3p;/^Files:/,$p' "$demo/inspect.txt"
 setting() { sed -n "s/^  $1  *//p" "$demo/inspect.txt" | head -n1; }
 uninstall_name=$(setting "uninstall name")
-install_dir=$(setting "installation directory")
-[ -n "$uninstall_name" ] && [ -n "$install_dir" ] || fail "inspect shows no uninstall name or directory"
+[ -n "$uninstall_name" ] || fail "inspect shows no uninstall name"
 
 heading "Making a fresh Wine prefix under build/demo"
 export VANTORELL_WINE_ROOT=$demo/wine
@@ -114,6 +116,11 @@ uninstall_key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$u
 listing >"$demo/before.txt"
 cp "$installer" "$drive_c/demo-setup.exe"
 echo "./demo-setup.exe" >>"$demo/before.txt"
+for volume in "$demo"/setup*.ZOV; do  # continuation volumes go beside the installer
+  [ -f "$volume" ] || continue
+  cp "$volume" "$drive_c/"
+  echo "./${volume##*/}" >>"$demo/before.txt"
+done
 sort -o "$demo/before.txt" "$demo/before.txt"
 
 heading "Installing unattended: C:\\demo-setup.exe /a"
@@ -130,8 +137,6 @@ comm -13 "$demo/before.txt" "$demo/after-install.txt" >"$demo/added.txt"
 (cd "$drive_c" && while read -r p; do
   if [ -d "$p" ]; then printf '  %s/\n' "${p#./}"; else printf '  %-60s %8d bytes\n' "${p#./}" "$(stat -c %s "$p")"; fi
 done <"$demo/added.txt")
-dir_host=$(host_path "$install_dir")
-[ -d "$dir_host" ] || fail "the installation directory $install_dir was not made"
 [ -s "$demo/added.txt" ] || fail "the installation added no file"
 
 heading "Install.LOG"
@@ -148,6 +153,10 @@ iconv -f UTF-16 -t UTF-8 "$drive_c/demo/key.reg" | tr -d '\r' | sed '/^Windows R
 quiet=$(wine reg query "$uninstall_key" /v UninstallString 2>/dev/null | tr -d '\r' |
   sed -n 's/^ *UninstallString *REG_SZ *//p')
 [ -n "$quiet" ] || fail "the uninstall key has no UninstallString"
+install_dir=$(wine reg query "$uninstall_key" /v InstallLocation 2>/dev/null | tr -d '\r' |
+  sed -n 's/^ *InstallLocation *REG_SZ *//p')
+[ -d "$(host_path "$install_dir")" ] || fail "the installation folder \"$install_dir\" is missing"
+echo "installation folder: $install_dir"
 
 heading "Uninstalling unattended"
 uninstaller=${quiet%%\" *}

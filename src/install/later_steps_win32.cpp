@@ -61,7 +61,9 @@ bool RunLicencePages() { return true; }
 bool RunReadmePages() { return true; }
 bool RunDirectoryPage() { return true; }
 bool RunStartMenuPage() { return true; }
-bool RunMustUninstallPage() { return true; }
+// Without its page the hand-over to the uninstaller is not offered: going on would run the
+// installed uninstaller and restart this installer without the user having agreed.
+bool RunMustUninstallPage() { return false; }
 void OpenProgressPage(bool uninstalling) {}
 void CloseProgressPage() {}
 void CloseRunningApplications(uint8_t moment, bool ask_entries) {}

@@ -58,6 +58,8 @@ constexpr int kStringVersionWarning = 72;
 constexpr int kStringNotWritable = 73;
 constexpr int kStringReadOnlyDrive = 96;
 constexpr int kStringCancelled = 98;
+constexpr int kStringUninstallCancelled = 101;
+constexpr int kStringUninstallCancelledCaption = 55;
 
 const char kDirectoryMissingFormat[] =
     "Installation directory \"%s\" obtained from \"%s\" does not exist.";
@@ -268,8 +270,12 @@ void PresetSummaryChoices() {
 }  // namespace
 
 void CancelInstallation() {
-  if (!install::Options().automatic_mode) {
-    ShowMessage(String(kStringCancelled).Text(), String(kStringCancelledCaption).Text(),
+  const install::CommandLineOptions& options = install::Options();
+  if (!options.automatic_mode) {
+    const bool uninstalling = options.uninstall_requested;
+    ShowMessage(String(uninstalling ? kStringUninstallCancelled : kStringCancelled).Text(),
+                String(uninstalling ? kStringUninstallCancelledCaption : kStringCancelledCaption)
+                    .Text(),
                 MB_OK | MB_ICONEXCLAMATION);
   }
   install::ExitInstaller(1);

@@ -75,7 +75,6 @@ HMODULE LoadSystemLibrary(const char* name) {
 }
 
 HMODULE LoadProductLibrary(const core::String& path) {
-  if (path.Length() > 0) return LoadLibraryA(path.Text());
   // The entry limits the default search to the system folder, which would miss the libraries
   // that a product's DLL ships beside itself.
   if (SearchFlagsKnown()) {
