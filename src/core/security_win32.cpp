@@ -5,6 +5,7 @@
 #include "core/file.h"
 #include "core/privileges.h"
 #include "core/security_holders_win32.h"
+#include "core/system_library.h"
 #include "core/win32.h"
 #include "core/windows_version.h"
 
@@ -31,11 +32,7 @@ struct PowerFunctions {
 const PowerFunctions& Power() {
   static PowerFunctions p;
   if (p.library != nullptr) return p;
-  char folder[MAX_PATH] = {};
-  const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return p;
-  const String path = String(folder, static_cast<int>(length)) + "\\powrprof.dll";
-  p.library = LoadLibraryA(path.Text());
+  p.library = LoadSystemLibrary("powrprof.dll");
   if (p.library != nullptr) {
     p.set_suspend_state = reinterpret_cast<SetSuspendStateFn>(
         reinterpret_cast<void*>(GetProcAddress(p.library, "SetSuspendState")));

@@ -10,6 +10,7 @@
 
 #include "core/path.h"
 #include "core/registry.h"
+#include "core/system_library.h"
 #include "core/system_message.h"
 #include "core/windows_version.h"
 #include "install/component_texts.h"
@@ -30,39 +31,6 @@ namespace {
 constexpr uint32_t kMsiExceptionResult = 1064;
 constexpr DWORD kBindNoBoundImports = 0x1;
 constexpr DWORD kSetupPathMedia = 1;  // SPOST_PATH
-
-// Whether the loader takes the LOAD_LIBRARY_SEARCH_* flags (Windows 8, or 7 with its update).
-bool SearchFlagsKnown() {
-  static const bool known =
-      GetProcAddress(GetModuleHandleA("kernel32.dll"), "AddDllDirectory") != nullptr;
-  return known;
-}
-
-// Loads an optional system library from the system folder only: with the system-folder search
-// flag where the loader knows it, else by its full path in the system folder. A DLL planted
-// beside the installer or in the current folder is never taken.
-HMODULE LoadSystemLibrary(const char* name) {
-  if (SearchFlagsKnown()) {
-    HMODULE module = LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (module != nullptr) return module;
-  }
-  char folder[MAX_PATH];
-  const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return nullptr;
-  return LoadLibraryA(
-      core::JoinPath(core::String(folder, static_cast<int>(length)), core::String(name)).Text());
-}
-
-// Loads a product's DLL by its full path so that the DLLs it imports are found in its own folder
-// first: the search limited to the system folder at start-up (and, without it, the search from
-// the installer's folder) would miss the libraries a COM server ships beside itself.
-HMODULE LoadComponentLibrary(const core::String& path) {
-  if (SearchFlagsKnown()) {
-    return LoadLibraryExA(path.Text(), nullptr,
-                          LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-  }
-  return LoadLibraryExA(path.Text(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-}
 
 template <typename Fn>
 Fn Lookup(HMODULE module, const char* name) {
@@ -91,7 +59,7 @@ struct MsiLibrary {
 const MsiLibrary& Msi() {
   static const MsiLibrary library = [] {
     MsiLibrary lib;
-    HMODULE module = LoadSystemLibrary("MSI.DLL");
+    HMODULE module = core::LoadSystemLibrary("MSI.DLL");
     lib.install_product = Lookup<MsiInstallProductFn>(module, "MsiInstallProductA");
     lib.set_internal_ui = Lookup<MsiSetInternalUIFn>(module, "MsiSetInternalUI");
     return lib;
@@ -123,7 +91,7 @@ using UnRegisterTypeLibFn = HRESULT(WINAPI*)(REFGUID id, WORD major, WORD minor,
                                              SYSKIND kind);
 
 HMODULE OleAutomation() {
-  static HMODULE module = LoadSystemLibrary("oleaut32.dll");
+  static HMODULE module = core::LoadSystemLibrary("oleaut32.dll");
   return module;
 }
 
@@ -160,7 +128,7 @@ using DllRegisterServerFn = HRESULT(WINAPI*)();
 
 void RegisterComServer(void* context) {
   const core::String& path = *static_cast<const core::String*>(context);
-  HMODULE module = LoadComponentLibrary(path);
+  HMODULE module = core::LoadProductLibrary(path);
   if (reinterpret_cast<uintptr_t>(module) <= 31) {
     Write("LoadLibrary() Failed\r\n");
     return;
@@ -356,7 +324,7 @@ void RegisterComponents() {
     }
   }
   if (state.driver_packages.Count() == 0) return;
-  HMODULE setup = LoadSystemLibrary("Setupapi.dll");
+  HMODULE setup = core::LoadSystemLibrary("Setupapi.dll");
   if (setup == nullptr) {
     Write("Cannot install INF files...unable to open Setupapi.dll\r\n");
     return;
@@ -422,7 +390,7 @@ bool UnregisterTypeLibraryFile(const core::String& path) {
 
 bool BindExecutable(const core::String& path, bool keep_times) {
   static BindImageExFn bind =
-      Lookup<BindImageExFn>(LoadSystemLibrary("imagehlp.dll"), "BindImageEx");
+      Lookup<BindImageExFn>(core::LoadSystemLibrary("imagehlp.dll"), "BindImageEx");
   if (bind == nullptr) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return false;

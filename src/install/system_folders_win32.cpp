@@ -5,6 +5,7 @@
 #include "install/system_folders.h"
 
 #include "core/registry.h"
+#include "core/system_library.h"
 #include "core/windows_version.h"
 
 namespace install {
@@ -41,15 +42,11 @@ Fn Entry(HMODULE module, const char* name) {
 }
 
 // The loaded shell library, or null when it cannot be had now. Loaded from the system folder by
-// its full path, never from the installer's own folder.
+// the system folder, never from the installer's own folder.
 const ShellLibrary* Shell() {
   static ShellLibrary shell;
   if (shell.module != nullptr) return &shell;
-  char path[MAX_PATH + 16];
-  const UINT length = GetSystemDirectoryA(path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return nullptr;
-  lstrcatA(path, "\\shell32.dll");
-  HMODULE module = LoadLibraryA(path);
+  HMODULE module = core::LoadSystemLibrary("shell32.dll");
   if (module == nullptr) return nullptr;
   ShellLibrary loaded;
   loaded.module = module;

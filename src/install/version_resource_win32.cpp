@@ -1,6 +1,7 @@
 // The "FileVersion" text of a file through the system's version functions.
 #include "install/version_resource_win32.h"
 
+#include "core/system_library.h"
 #include "core/win32.h"
 
 namespace install {
@@ -18,19 +19,13 @@ struct VersionFunctions {
   VerQueryValueAFn query = nullptr;
 };
 
-// version.dll by its full path in the system folder, so that a copy planted beside the installer
+// version.dll from the system folder, so that a copy planted beside the installer
 // or in the current folder is never the one loaded. Bound once per process.
 const VersionFunctions& Functions() {
   static VersionFunctions functions;
   if (functions.loaded) return functions;
   functions.loaded = true;
-  char folder[MAX_PATH + 1];
-  const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return functions;
-  core::String path(folder, static_cast<int>(length));
-  if (!path.EndsWith('\\')) path.AppendChar('\\');
-  path.Append("version.dll");
-  HMODULE module = LoadLibraryA(path.Text());
+  HMODULE module = core::LoadSystemLibrary("version.dll");
   if (module == nullptr) return functions;
   functions.info_size = reinterpret_cast<GetFileVersionInfoSizeAFn>(
       reinterpret_cast<void*>(GetProcAddress(module, "GetFileVersionInfoSizeA")));

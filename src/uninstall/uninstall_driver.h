@@ -5,6 +5,7 @@
 #ifdef _WIN32
 #include "core/registry.h"
 #include "core/string.h"
+#include "core/system_library.h"
 #include "core/win32.h"
 #include "uninstall/deferred_ops.h"
 
@@ -42,12 +43,9 @@ struct UninstallRun {
 // UTF-16 text (payload::IsWideText) is read by 16-bit characters, each value byte widened.
 core::String FillLanguageFormat(int n, const core::String& value);
 
-// Loads a system library from the system folder only (never from the uninstaller's folder or the
-// current one); null when it cannot be loaded (uninstall_system_win32.cpp).
-HMODULE LoadSystemLibrary(const char* name);
-// Loads a product's library by its full path, the libraries it imports found in its own folder
-// first; null when it cannot be loaded (uninstall_system_win32.cpp).
-HMODULE LoadProductLibrary(const core::String& path);
+// The safe library loaders (core/system_library.h).
+using core::LoadProductLibrary;
+using core::LoadSystemLibrary;
 
 // Reverses the record's file associations from their backups (uninstall_associations_win32.cpp).
 void RemoveAssociations(UninstallRun& run);

@@ -53,36 +53,7 @@ void CallUninstallOemInf(void* context) {
   call->function(call->file_name.Text(), kForceDelete, nullptr);
 }
 
-// Whether the loader takes the search flags of LoadLibraryExA (AddDllDirectory is their sign).
-bool SearchFlagsKnown() {
-  static const bool known =
-      GetProcAddress(GetModuleHandleA("kernel32.dll"), "AddDllDirectory") != nullptr;
-  return known;
-}
-
 }  // namespace
-
-HMODULE LoadSystemLibrary(const char* name) {
-  if (SearchFlagsKnown()) {
-    HMODULE module = LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (module != nullptr) return module;
-  }
-  char folder[MAX_PATH];
-  const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return nullptr;
-  return LoadLibraryA(
-      core::JoinPath(core::String(folder, static_cast<int>(length)), core::String(name)).Text());
-}
-
-HMODULE LoadProductLibrary(const core::String& path) {
-  // The entry limits the default search to the system folder, which would miss the libraries
-  // that a product's DLL ships beside itself.
-  if (SearchFlagsKnown()) {
-    return LoadLibraryExA(path.Text(), nullptr,
-                          LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-  }
-  return LoadLibraryExA(path.Text(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-}
 
 void RemoveRegistryValues(UninstallRun& run) {
   core::RegistryKey key;
