@@ -395,14 +395,7 @@ TEST(DateTimeCompare, DateFirstThenTime) {
 }
 
 FileTimestamp Stamp(int year, int month, int day, int hour, int minute, int second) {
-  FileTimestamp t;
-  t.year = year;
-  t.month = month;
-  t.day = day;
-  t.hour = hour;
-  t.minute = minute;
-  t.second = second;
-  return t;
+  return {year, month, day, hour, minute, second};
 }
 
 int Sign(int n) { return n < 0 ? -1 : (n > 0 ? 1 : 0); }

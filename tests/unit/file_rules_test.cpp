@@ -11,14 +11,7 @@ std::string S(const core::String& s) { return std::string(s.Text(), s.Length());
 
 core::FileTimestamp Time(int year, int month, int day, int hour = 12, int minute = 0,
                          int second = 0) {
-  core::FileTimestamp t;
-  t.year = year;
-  t.month = month;
-  t.day = day;
-  t.hour = hour;
-  t.minute = minute;
-  t.second = second;
-  return t;
+  return {year, month, day, hour, minute, second};
 }
 
 int Sign(int n) { return n < 0 ? -1 : (n > 0 ? 1 : 0); }

@@ -32,14 +32,7 @@ constexpr uint64_t kJanuaryNoon = 0x1cdf317d8296000ull;
 constexpr uint64_t kJulyNoon = 0x1ce8152d4ee2000ull;
 
 FileTimestamp Stamp(int year, int month, int day, int hour, int minute, int second) {
-  FileTimestamp t;
-  t.year = year;
-  t.month = month;
-  t.day = day;
-  t.hour = hour;
-  t.minute = minute;
-  t.second = second;
-  return t;
+  return {year, month, day, hour, minute, second};
 }
 
 std::string Text(const FileTimestamp& t) {

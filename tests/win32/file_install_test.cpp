@@ -60,14 +60,7 @@ std::string Lower(std::string text) {
 
 core::FileTimestamp Time(int year, int month, int day, int hour = 12, int minute = 0,
                          int second = 0) {
-  core::FileTimestamp t;
-  t.year = year;
-  t.month = month;
-  t.day = day;
-  t.hour = hour;
-  t.minute = minute;
-  t.second = second;
-  return t;
+  return {year, month, day, hour, minute, second};
 }
 
 // --- the pending renames of the next restart ---
