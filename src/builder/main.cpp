@@ -328,7 +328,10 @@ int Inspect(const std::string& path) {
   sources.section = section_data;
   sources.section_size = span;
   sources.executable = &file;
-  sources.executable_size = data.Length();
+  // A signature appended behind an archive in the file is not archive data.
+  sources.executable_size = payload::ArchiveFileSize(
+      data.Text(), data.Length(), static_cast<int32_t>(section.pe_offset), data.Length(),
+      static_cast<int64_t>(section.raw_offset) + header.archive_offset + header.archive_size);
   sources.raw_data_offset = section.raw_offset;
   sources.volumes = &volumes;
   std::string directory = fs::path(path).parent_path().string();

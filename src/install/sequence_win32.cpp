@@ -85,11 +85,8 @@ int64_t ArchiveFileSize(payload::PayloadInfo& opened) {
   const int length = static_cast<int>(
       opened.file_size < static_cast<int64_t>(sizeof(head)) ? opened.file_size : sizeof(head));
   if (!file.SeekTo(0) || !file.Read(head, length)) return opened.file_size;
-  const int entry = payload::CertificateEntryOffset(head, length, opened.section.pe_offset);
-  if (entry < 0) return opened.file_size;
-  uint32_t cert[2];
-  std::memcpy(cert, head + entry, sizeof(cert));
-  return payload::ArchiveBytesEnd(opened.file_size, archive_end, cert[0], cert[1]);
+  return payload::ArchiveFileSize(head, length, opened.section.pe_offset, opened.file_size,
+                                  archive_end);
 }
 
 // Assembles the archive (progress 3 to 26 and the status texts come from the

@@ -215,6 +215,15 @@ int64_t ArchiveBytesEnd(int64_t file_size, int64_t archive_end, uint32_t cert_of
   return cert_offset == aligned ? archive_end : file_size;
 }
 
+int64_t ArchiveFileSize(const char* head, int32_t head_length, int32_t pe_offset,
+                        int64_t file_size, int64_t archive_end) {
+  const int entry = CertificateEntryOffset(head, head_length, pe_offset);
+  if (entry < 0) return file_size;
+  uint32_t cert[2];
+  std::memcpy(cert, head + entry, sizeof(cert));
+  return ArchiveBytesEnd(file_size, archive_end, cert[0], cert[1]);
+}
+
 uint32_t EngineChecksum(const char* image, int32_t length, int32_t pe_offset) {
   const int64_t start = static_cast<int64_t>(pe_offset) + kEngineChecksumStart;
   if (pe_offset < 0 || start >= length) return core::Checksum(nullptr, 0);

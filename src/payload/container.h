@@ -158,6 +158,10 @@ int CertificateEntryOffset(const char* image, int32_t length, int32_t pe_offset)
 // otherwise every byte up to file_size counts (so that surplus bytes are still damage).
 int64_t ArchiveBytesEnd(int64_t file_size, int64_t archive_end, uint32_t cert_offset,
                         uint32_t cert_size);
+// ArchiveBytesEnd with the certificate entry read from the start of the executable (head, at
+// least its headers): the size of the file as far as an archive in it is concerned.
+int64_t ArchiveFileSize(const char* head, int32_t head_length, int32_t pe_offset,
+                        int64_t file_size, int64_t archive_end);
 
 // The engine checksum of the rule above over image[0, length), where length is the ".setup"
 // raw-data offset.
