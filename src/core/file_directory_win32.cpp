@@ -60,6 +60,19 @@ int64_t ListInto(const String& directory, const String& name_part, bool recursiv
   return total;
 }
 
+// True when path names a directory that DirectoryExists would find, learnt from its attributes
+// alone: a lookup that opens nothing, where DirectoryExists opens the directory and the current one
+// again. A path too long to become the current directory is left to DirectoryExists.
+bool IsEnterableDirectory(const String& path) {
+  if (path.Length() >= MAX_PATH - 2) return false;
+  const DWORD error = GetLastError();
+  const DWORD attributes = GetFileAttributesA(path.Text());
+  SetLastError(error);
+  // A linked directory may point nowhere: only entering it tells.
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
 int CompareByName(const FileInfo& a, const FileInfo& b) {
   const int no_case = a.name.CompareNoCase(b.name);
   return no_case != 0 ? no_case : a.name.Compare(b.name);
@@ -170,12 +183,15 @@ bool CreateDirectories(const String& path) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
-  if (DirectoryExists(path)) return true;
+  if (IsEnterableDirectory(path) || DirectoryExists(path)) return true;
   const String parent = DirectoryPart(path);
   if (parent.Equals(path)) return true;
-  if (parent.Length() > 3 && !DirectoryExists(parent) && !CreateDirectories(parent)) return false;
+  if (parent.Length() > 3 && !IsEnterableDirectory(parent) && !DirectoryExists(parent) &&
+      !CreateDirectories(parent)) {
+    return false;
+  }
   CreateDirectoryA(path.Text(), nullptr);
-  return DirectoryExists(path);
+  return IsEnterableDirectory(path) || DirectoryExists(path);
 }
 
 bool RemoveDirectory(const String& path_in) {

@@ -345,51 +345,6 @@ TEST(InstallE2E, FileForAMissingDriveIsNamedInTheFailureSummary) {
   EXPECT_EQ(log.find("Installation Complete"), std::string::npos);
 }
 
-// A small ICO file: one 32-bit image per size, each a plain square of one colour.
-std::string IconFile(const std::vector<int>& sizes) {
-  auto put16 = [](std::string* s, int v) {
-    s->push_back(static_cast<char>(v & 0xFF));
-    s->push_back(static_cast<char>((v >> 8) & 0xFF));
-  };
-  auto put32 = [&](std::string* s, uint32_t v) {
-    put16(s, static_cast<int>(v & 0xFFFF));
-    put16(s, static_cast<int>(v >> 16));
-  };
-  std::vector<std::string> images;
-  for (int size : sizes) {
-    std::string image;
-    put32(&image, 40);  // BITMAPINFOHEADER
-    put32(&image, size);
-    put32(&image, 2 * size);  // colour and mask halves
-    put16(&image, 1);
-    put16(&image, 32);
-    put32(&image, 0);
-    put32(&image, 0);
-    for (int i = 0; i < 4; ++i) put32(&image, 0);
-    for (int i = 0; i < size * size; ++i) put32(&image, 0xFF20A040u + static_cast<uint32_t>(size));
-    image.append(static_cast<size_t>(size * ((size + 31) / 32) * 4), '\0');  // mask rows
-    images.push_back(image);
-  }
-  std::string file;
-  put16(&file, 0);
-  put16(&file, 1);
-  put16(&file, static_cast<int>(sizes.size()));
-  uint32_t offset = 6 + 16 * static_cast<uint32_t>(sizes.size());
-  for (size_t i = 0; i < sizes.size(); ++i) {
-    file.push_back(static_cast<char>(sizes[i]));
-    file.push_back(static_cast<char>(sizes[i]));
-    file.push_back(0);  // colour count
-    file.push_back(0);  // reserved
-    put16(&file, 1);    // planes
-    put16(&file, 32);   // bit count
-    put32(&file, static_cast<uint32_t>(images[i].size()));
-    put32(&file, offset);
-    offset += static_cast<uint32_t>(images[i].size());
-  }
-  for (const std::string& image : images) file += image;
-  return file;
-}
-
 // Whether the PE file has a section of that name.
 bool HasSection(const std::string& bytes, const char* name) {
   if (bytes.size() < sizeof(IMAGE_DOS_HEADER)) return false;

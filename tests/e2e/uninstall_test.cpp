@@ -369,11 +369,21 @@ void ListTree(const std::string& folder, std::set<std::string>* out) {
 }
 
 // Whether a registry key of a snapshot is something that Wine changes by itself: the system
-// parameters that its window code writes when a program first opens a window. (Nothing of
-// drive C changes by itself in these scenarios: the test's projects live in a folder made before
-// the first snapshot and removed after the last, and the batch files delete themselves.)
+// parameters that its window code writes when a program first opens a window. (The test's
+// projects live in a folder made before the first snapshot and removed after the last, and the
+// batch files delete themselves.)
 bool KeyChangesByItself(const std::string& heading) {
   return heading.find("\\Software\\Wine\\Temporary System Parameters") != std::string::npos;
+}
+
+// Whether a file of a snapshot is something that the system leaves by itself: the precompiled
+// form (.pnf) that Wine's setup library makes of a copied driver package and, unlike Windows,
+// keeps when the package is uninstalled.
+bool FileStaysByItself(const std::string& line) {
+  const std::string folder = "C:\\windows\\inf\\";
+  if (line.compare(0, folder.size(), folder) != 0) return false;
+  const size_t end = line.rfind(' ');
+  return end != std::string::npos && end >= 4 && line.compare(end - 4, 4, ".pnf") == 0;
 }
 
 // The registry exported by the system's reg tool, one line per key heading and per value (with
@@ -406,7 +416,9 @@ std::set<std::string> Snapshot() {
   DeleteFileA(file.c_str());
   std::set<std::string> files;
   ListTree("C:", &files);
-  lines.insert(files.begin(), files.end());
+  for (const std::string& line : files) {
+    if (!FileStaysByItself(line)) lines.insert(line);
+  }
   // A snapshot without the Uninstall key or the Program Files folder did not read the system.
   EXPECT_GT(lines.size(), 1000u);
   return lines;
@@ -424,17 +436,47 @@ TEST(UninstallE2E, InstallingAndUninstallingLeavesTheSystemAsItWas) {
   ProjectFolder project("uninstall-pristine");
   AddNestedPayload(project);
   project.Add("common/vt-pristine.dat", std::string(100, 's'));
-  // Into folders that exist already, so that everything the installation makes is its own: the
-  // installation folder, the product's registry key with a value, a shared file.
+  project.Add("parts/vt-pristine.ttf", std::string(300, 'f'));
+  project.Add("parts/vt-pristine.cpl", std::string(200, 'a'));
+  project.Add("parts/vt-pristine.inf",
+              "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=System\r\n"
+              "ClassGuid={4D36E97D-E325-11CE-BFC1-08002BE10318}\r\nProvider=Vantorell Tests\r\n"
+              "DriverVer=01/01/2020,1.0.0.0\r\n");
+  project.Add("product.ico", IconFile({16, 32}));
+  // Every part of an installation that exists so far, each into folders that exist already, so
+  // that everything the installation makes is its own: the installation folder with nested
+  // folders, the uninstall data with its log, record and the stripped uninstaller with the
+  // product's icon, the uninstall key, a shared file with its count, a font in the Fonts folder
+  // and key, a control-panel applet under Cpls, a driver package copied into the system's INF
+  // folder.
   const std::string installer = project.Build(
-      Project("Pristine Product", "C:\\Pristine Product",
-              "[[registry]]\n"
-              "path = '\\HKCU\\Software\\VT Tests\\Pristine Product\\Written'\n"
-              "value = \"x\"\n") +
-          "[[file]]\n"
-          "source = \"common/vt-pristine.dat\"\n"
-          "kind = \"shared\"\n"
-          "destination = 'C:\\Program Files\\Common Files\\vt-pristine.dat'\n",
+      "[product]\n"
+      "name = \"Pristine Product\"\n"
+      "version = \"1.0\"\n"
+      "publisher = \"Vantorell Tests\"\n"
+      "registry_key = \"VT Tests\\\\Pristine Product\"\n"
+      "[folders]\n"
+      "install_dir = 'C:\\Pristine Product'\n"
+      "uninstaller_icon = \"product.ico\"\n"
+      "[options]\n"
+      "silent_uninstall = true\n"
+      "[[file]]\n"
+      "source = \"payload\"\n"
+      "[[file]]\n"
+      "source = \"common/vt-pristine.dat\"\n"
+      "kind = \"shared\"\n"
+      "destination = 'C:\\Program Files\\Common Files\\vt-pristine.dat'\n"
+      "[[file]]\n"
+      "source = \"parts/vt-pristine.ttf\"\n"
+      "kind = \"font\"\n"
+      "font_name = \"VT Pristine Face (TrueType)\"\n"
+      "[[file]]\n"
+      "source = \"parts/vt-pristine.cpl\"\n"
+      "kind = \"applet\"\n"
+      "applet_name = \"VT Pristine Applet\"\n"
+      "[[file]]\n"
+      "source = \"parts/vt-pristine.inf\"\n"
+      "kind = \"driver\"\n",
       "pristine");
   // Windows always has the SharedDLLs key; a fresh Wine prefix does not.
   HKEY shared = nullptr;
@@ -446,6 +488,8 @@ TEST(UninstallE2E, InstallingAndUninstallingLeavesTheSystemAsItWas) {
   Install(installer);
   ASSERT_TRUE(ProductKeyExists("Pristine Product"));
   ASSERT_TRUE(PathExists("C:\\Program Files\\Common Files\\vt-pristine.dat"));
+  ASSERT_TRUE(PathExists("C:\\windows\\Fonts\\vt-pristine.ttf"));
+  ASSERT_TRUE(PathExists("C:\\windows\\inf\\vt-pristine.inf"));
   const std::string uninstaller = UninstallerPath("Pristine Product");
   RunUninstallString("Pristine Product");
   ASSERT_TRUE(WaitUntilGone(uninstaller, kBatchTimeoutMs)) << uninstaller;
