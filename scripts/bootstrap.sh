@@ -10,7 +10,7 @@ packages=(
   wine wine32:i386 wine64 libwine xvfb x11-utils xdotool imagemagick fonts-wine
   zlib1g-dev xz-utils gzip osslsigncode openssl msitools libtomlplusplus-dev
   python3 python3-pefile
-  nsis
+  nsis wixl
 )
 
 need_i386=0

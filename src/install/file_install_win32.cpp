@@ -115,6 +115,22 @@ bool ContentsMatch(const core::String& path, const char* contents, int64_t size)
   return core::FileEquals(path, contents, static_cast<int>(size));
 }
 
+// Sets the creation and last write time of an open file from a valid local time, through its
+// own handle: the same times as a second open for setting them, without that open.
+void SetTimesThroughHandle(const core::File& file, const core::FileTimestamp& time) {
+  FILETIME utc;
+  if (!time.IsValid() || !time.ToUtcFileTime(&utc)) return;
+  const DWORD error = GetLastError();
+  SetFileTime(static_cast<HANDLE>(file.Handle()), &utc, nullptr, &utc);
+  SetLastError(error);
+}
+
+void ApplyAttributes(const core::String& destination, uint32_t attributes) {
+  if (attributes != core::kNoAttributes) {
+    core::ChangeAttributes(destination, attributes, kRecordAttributeMask);
+  }
+}
+
 void ApplyTimesAndAttributes(const core::String& destination, const core::FileTimestamp& time,
                              uint32_t attributes) {
   if (time.IsValid()) {
@@ -125,9 +141,7 @@ void ApplyTimesAndAttributes(const core::String& destination, const core::FileTi
       file.Close();
     }
   }
-  if (attributes != core::kNoAttributes) {
-    core::ChangeAttributes(destination, attributes, kRecordAttributeMask);
-  }
+  ApplyAttributes(destination, attributes);
 }
 
 // Saves the contents beside the destination and registers the move over it at the next restart.
@@ -198,15 +212,39 @@ void ListSharedFile(const payload::FileRecord& record, const core::String& desti
   state.shared_file_entries.Append(entry);
 }
 
-ExistingFile ExaminePresent(const payload::FileRecord& record, const core::String& destination) {
-  ExistingFile existing;
-  existing.exists = core::FileExists(destination);
-  if (!existing.exists) return existing;
+// Whether the destination exists and its last write time (local), as FileExists and GetFileInfo
+// tell them. One attribute lookup, which opens nothing, answers both for a present file and for a
+// missing one; any other answer is left to the two calls themselves.
+void LookUpPresent(const core::String& destination, ExistingFile* existing) {
+  const DWORD saved_error = GetLastError();
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  const bool found = GetFileAttributesExA(destination.Text(), GetFileExInfoStandard, &data) != 0;
+  const DWORD error = found ? NO_ERROR : GetLastError();
+  SetLastError(saved_error);
+  if (found) {
+    existing->exists = true;
+    core::FileTimestamp last_write;
+    last_write.SetLocalFromFileTime(data.ftLastWriteTime);
+    if (last_write.IsValid()) {
+      existing->time_known = true;
+      existing->last_write = last_write;
+    }
+    return;
+  }
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return;
+  existing->exists = core::FileExists(destination);
+  if (!existing->exists) return;
   core::FileInfo info;
   if (core::GetFileInfo(destination, &info, false) && info.last_write_time.IsValid()) {
-    existing.time_known = true;
-    existing.last_write = info.last_write_time;
+    existing->time_known = true;
+    existing->last_write = info.last_write_time;
   }
+}
+
+ExistingFile ExaminePresent(const payload::FileRecord& record, const core::String& destination) {
+  ExistingFile existing;
+  LookUpPresent(destination, &existing);
+  if (!existing.exists) return existing;
   if (record.kind >= kKindSystemShared && record.kind <= kKindVersioned &&
       !record.kind_text.IsBlank()) {
     existing.version = FileVersionText(destination);
@@ -348,12 +386,15 @@ FileDataResult InstallFileData(const core::String& destination, const char* cont
   for (int attempt = 1; attempt <= kWriteAttempts; ++attempt) {
     core::File file;
     bool written = file.Open(destination, core::FOPEN_FOR_WRITING) == core::FILE_OK;
+    const bool verify = (F1 & payload::kF1VerifyWrites) != 0;
     if (written) {
       written = WriteContents(&file, contents, size);
       error = GetLastError();
+      // Unverified contents are final once written: their times go on before the handle closes.
+      // Verified ones get theirs only once they are known to match, as a file of their own.
+      if (written && !verify) SetTimesThroughHandle(file, time);
       file.Close();
-      if (written && (F1 & payload::kF1VerifyWrites) != 0 &&
-          !ContentsMatch(destination, contents, size)) {
+      if (written && verify && !ContentsMatch(destination, contents, size)) {
         error = GetLastError();
         if (attempt == kWriteAttempts) {
           AddFailure("%s %s\r\n%s\r\n\r\n", payload::LanguageString(kStringWriteFailure).Text(),
@@ -363,7 +404,11 @@ FileDataResult InstallFileData(const core::String& destination, const char* cont
         continue;
       }
       if (written) {
-        ApplyTimesAndAttributes(destination, time, attributes);
+        if (verify) {
+          ApplyTimesAndAttributes(destination, time, attributes);
+        } else {
+          ApplyAttributes(destination, attributes);
+        }
         result.installed = true;
         return result;
       }
