@@ -334,9 +334,9 @@ void InstallFileRecord(const payload::FileRecord& record) {
   const core::String log_line =
       core::FileNamePart(destination.source_name) + " >>> " + path + "\r\n";
   if (settings.F2 & payload::kF2QuietStatus) {
-    SetStatus(kStringQuietStatus);
+    SetStatusPaced(kStringQuietStatus);
   } else {
-    SetStatusText(path);
+    SetStatusTextPaced(path);
   }
   ListSharedFile(record, path);
 

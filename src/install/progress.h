@@ -37,7 +37,15 @@ void HoldStatusFor(int ms);
 // Removes and dispatches every waiting message of the thread; true when a destroy or quit
 // message was among them.
 bool PumpMessages();
-// Points the archive reader's progress, status, hold and message hooks at the functions above.
+// For loops that report every item (a file): SetStatusText, SetStatus and PumpMessages, except
+// that the waiting messages are dispatched only when the last dispatch is kPumpIntervalMs or more
+// old, which keeps the window responsive without a round trip to the system per item.
+constexpr DWORD kPumpIntervalMs = 25;
+void SetStatusTextPaced(const core::String& text);
+void SetStatusPaced(int n);
+void PumpMessagesPaced();
+// Points the archive reader's progress, status, hold and message hooks at the functions above
+// (the per-file progress and message hooks at their paced forms).
 void UseArchiveProgressHooks();
 
 }  // namespace install

@@ -18,6 +18,18 @@ constexpr int kStatusTextControl = 1011;
 
 // The tick count of the last status change.
 DWORD g_status_changed = 0;
+// The tick count of the last dispatch of waiting messages.
+DWORD g_last_pump = 0;
+bool g_pumped = false;
+
+// Where and what the paced progress posted last: a repeat of the same value to the same windows
+// is left out.
+struct PostedProgress {
+  HWND window = nullptr;
+  HWND bar = nullptr;
+  int percent = -1;
+};
+PostedProgress g_posted;
 
 // Sets the text of the progress page's status line, with the wide call when the page is a wide
 // window and the text converts, else with the 8-bit call.
@@ -37,7 +49,41 @@ void SetStatusControlText(HWND control, const core::String& text) {
   SetWindowTextA(control, text.Text());
 }
 
-void PumpForHook() { PumpMessages(); }
+void PumpForHook() { PumpMessagesPaced(); }
+
+void PostProgress(HWND window, HWND bar, int percent) {
+  if (window != nullptr) PostMessageA(window, kProgressMessage, static_cast<WPARAM>(percent), 0);
+  if (bar != nullptr) PostMessageA(bar, PBM_SETPOS, static_cast<WPARAM>(percent), 0);
+  g_posted.window = window;
+  g_posted.bar = bar;
+  g_posted.percent = percent;
+}
+
+int ClampPercent(int percent) {
+  if (percent < 0) return 0;
+  return percent > 100 ? 100 : percent;
+}
+
+// SetProgress for the archive reader's per-file calls.
+void SetProgressPaced(int percent) {
+  percent = ClampPercent(percent);
+  const HWND window = Process().installer_window;
+  const HWND bar = ProgressPage().progress_bar;
+  if (percent != g_posted.percent || window != g_posted.window || bar != g_posted.bar) {
+    PostProgress(window, bar, percent);
+  }
+  PumpMessagesPaced();
+}
+
+void ShowStatusText(const core::String& text) {
+  g_status_changed = GetTickCount();
+  ProgressPageHandles& page = ProgressPage();
+  HWND control = page.status_text;
+  if (control == nullptr && page.page != nullptr) {
+    control = GetDlgItem(page.page, kStatusTextControl);
+  }
+  if (control != nullptr) SetStatusControlText(control, text);
+}
 
 }  // namespace
 
@@ -47,27 +93,28 @@ ProgressPageHandles& ProgressPage() {
 }
 
 void SetProgress(int percent) {
-  if (percent < 0) percent = 0;
-  if (percent > 100) percent = 100;
-  const HWND window = Process().installer_window;
-  if (window != nullptr) PostMessageA(window, kProgressMessage, static_cast<WPARAM>(percent), 0);
-  const HWND bar = ProgressPage().progress_bar;
-  if (bar != nullptr) PostMessageA(bar, PBM_SETPOS, static_cast<WPARAM>(percent), 0);
+  PostProgress(Process().installer_window, ProgressPage().progress_bar, ClampPercent(percent));
   PumpMessages();
 }
 
 void SetStatusText(const core::String& text) {
-  g_status_changed = GetTickCount();
-  ProgressPageHandles& page = ProgressPage();
-  HWND control = page.status_text;
-  if (control == nullptr && page.page != nullptr) {
-    control = GetDlgItem(page.page, kStatusTextControl);
-  }
-  if (control != nullptr) SetStatusControlText(control, text);
+  ShowStatusText(text);
   PumpMessages();
 }
 
 void SetStatus(int n) { SetStatusText(payload::LanguageString(n)); }
+
+void SetStatusTextPaced(const core::String& text) {
+  ShowStatusText(text);
+  PumpMessagesPaced();
+}
+
+void SetStatusPaced(int n) { SetStatusTextPaced(payload::LanguageString(n)); }
+
+void PumpMessagesPaced() {
+  if (g_pumped && GetTickCount() - g_last_pump < kPumpIntervalMs) return;
+  PumpMessages();
+}
 
 void HoldStatus() {
   if (Options().automatic_mode) return;
@@ -91,6 +138,8 @@ void HoldStatusFor(int ms) {
 }
 
 bool PumpMessages() {
+  g_last_pump = GetTickCount();
+  g_pumped = true;
   bool ended = false;
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -103,7 +152,7 @@ bool PumpMessages() {
 
 void UseArchiveProgressHooks() {
   payload::ArchiveHooks hooks = payload::CurrentArchiveHooks();
-  hooks.set_progress = &SetProgress;
+  hooks.set_progress = &SetProgressPaced;
   hooks.set_status = &SetStatus;
   hooks.hold_status = &HoldStatus;
   hooks.pump_messages = &PumpForHook;

@@ -125,6 +125,8 @@ void InstallArchive(payload::PayloadInfo& opened) {
   ApplyDeletionRules();
   SetProgress(27);
   for (int i = 0; i < opened.header.file_count; ++i) InstallFileRecord(reader.NextFileRecord());
+  // The loop dispatches messages at a pace: whatever its last file left waiting is shown now.
+  PumpMessages();
   reader.FinishArchive();
 }
 
