@@ -289,6 +289,54 @@ TEST(UninstallE2E, TheQuestionLetsTheUserKeepTheProductOrRemoveIt) {
   RemoveTree("C:\\VT\\Asked");
 }
 
+// The opening checks name what is wrong and change nothing: a product that is not installed,
+// and a key without "InstallLocation". Their boxes come before the record (and its texts) is
+// read, so they carry the engine's own caption.
+TEST(UninstallE2E, OpeningFailuresGiveTheirMessagesAndChangeNothing) {
+  ProjectFolder project("uninstall-opening");
+  project.Add("payload/readme.txt", "read me\r\n");
+  Install(project.Build(Project("Opening Product", "Opening", "", /*silent=*/false), "opening"));
+  const std::string program = UninstallerPath("Opening Product");
+  ASSERT_FALSE(program.empty());
+
+  struct Case {
+    const char* name;
+    std::string tail;
+    std::string message;
+  } cases[] = {
+      {"missing product", "/u:\"Nobody Here\"", "No product named 'Nobody Here' is installed."},
+      {"no InstallLocation", "/u:\"Opening Product\"",
+       "The uninstall information for Opening Product is corrupt.\r\n\r\n"
+       "The uninstallation cannot be performed."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.message.find("corrupt") != std::string::npos) {
+      HKEY key = nullptr;
+      ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE,
+                                             UninstallKey("Opening Product").c_str(), 0,
+                                             KEY_SET_VALUE, &key));
+      EXPECT_EQ(ERROR_SUCCESS, RegDeleteValueA(key, "InstallLocation"));
+      RegCloseKey(key);
+    }
+    EngineRun run;
+    ASSERT_TRUE(run.StartProgram(program, c.tail));
+    std::string text;
+    ui_driver::Window box;
+    ASSERT_TRUE(WaitForMessageBox(run.id(), "Error", kTimeoutMs, &text, &box));
+    EXPECT_EQ(c.message, text);
+    ASSERT_TRUE(ui_driver::PressButton(box, IDOK));
+    DWORD code = 99;
+    ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &code));
+    EXPECT_EQ(0u, code);
+    EXPECT_TRUE(PathExists("C:\\VT\\Opening\\readme.txt"));
+    EXPECT_TRUE(PathExists("C:\\VT\\Opening\\Uninstall\\Uninstall.DAT"));
+    EXPECT_TRUE(PathExists(program));
+    EXPECT_FALSE(UninstallValue("Opening Product", "UninstallString").empty());
+  }
+  RemoveTree("C:\\VT\\Opening");
+}
+
 TEST(UninstallE2E, TheEndMessageNamesTheFilesThatCouldNotBeRemoved) {
   ProjectFolder project("uninstall-failed");
   AddNestedPayload(project);
