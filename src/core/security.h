@@ -28,6 +28,10 @@ uint32_t GrantFileFullAccess(const String& file);      // 2 when the file does n
 // applications are forced), for sleep and hibernation bit 0x2 disables wake events. Any other
 // kind fails with last error 87; sleep without powrprof's SetSuspendState fails with 120.
 bool ShutdownSystem(int kind, unsigned options, uint32_t reason);
+// The ExitWindowsEx flags of ShutdownSystem for kinds 0 to 3 and 6: EWX_FORCE (options bit 0x1)
+// or EWX_FORCEIFHUNG, with EWX_SHUTDOWN, EWX_POWEROFF, EWX_REBOOT, nothing (log off) or, for kind
+// 6, EWX_RESTARTAPPS on Vista or later and EWX_REBOOT before. 0 for every other kind.
+uint32_t ExitWindowsFlags(int kind, unsigned options, bool vista_or_later);
 
 }  // namespace core
 #endif

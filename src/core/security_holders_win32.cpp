@@ -9,6 +9,9 @@ constexpr DWORD kAclRevision = 2;
 constexpr DWORD kDescriptorBytes = 20;
 constexpr DWORD kDescriptorRevision = 1;
 
+static_assert(sizeof(SECURITY_DESCRIPTOR) == kDescriptorBytes,
+              "the absolute descriptor of 32-bit Windows");
+
 }  // namespace
 
 void Sid::Release() {

@@ -5,10 +5,11 @@
 // - error code (0 = success): AddAccessAllowedAce, DeleteAce, GetAce, GetAclInformation,
 //   SetEntriesInAclA, GetNamedSecurityInfoA, SetNamedSecurityInfoA. A missing object argument
 //   gives 87 (SetEntriesInAclA also for an entry count outside 1 to 1,000), a function that is
-//   not available 1157, otherwise the system's code.
+//   not available 1157, an exception inside the call 1124, otherwise the system's code.
 // - truth value: all others. A missing object argument gives false with last error 87 (1008 for
-//   a missing token), a function that is not available false with last error 120, otherwise the
-//   call's success with the system's last error.
+//   a missing token), a function that is not available false with last error 120, an exception
+//   inside the call false with last error 1124, otherwise the call's success with the system's
+//   last error.
 // The library is loaded on first use; while it cannot be loaded every wrapper tries again, once
 // loaded it stays loaded for the life of the process and a missing function stays missing.
 #pragma once

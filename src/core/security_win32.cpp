@@ -18,6 +18,8 @@ constexpr char kShutdownPrivilege[] = "SeShutdownPrivilege";
 
 constexpr SE_OBJECT_TYPE kFileObject = SE_FILE_OBJECT;  // 1
 
+static_assert(TOKEN_ALL_ACCESS == 0xF01FF, "ownership is taken with the whole token access");
+
 // The answer of a failed Everyone SID.
 constexpr uint32_t kNoEveryoneSid = ERROR_NO_SUCH_DOMAIN;  // 1319
 
@@ -144,30 +146,32 @@ uint32_t GrantFileFullAccess(const String& file) {
   return GrantFullAccess(file, kFileObject);
 }
 
-bool ShutdownSystem(int kind, unsigned options, uint32_t reason) {
-  SetLastError(0);
-  UINT flags = (options & 0x1) != 0 ? EWX_FORCE : EWX_FORCEIFHUNG;
+uint32_t ExitWindowsFlags(int kind, unsigned options, bool vista_or_later) {
+  const uint32_t base = (options & 0x1) != 0 ? EWX_FORCE : EWX_FORCEIFHUNG;
   switch (kind) {
     case 0:
-      flags |= EWX_SHUTDOWN;
-      break;
+      return base | EWX_SHUTDOWN;
     case 1:
-      flags |= EWX_POWEROFF;
-      break;
+      return base | EWX_POWEROFF;
     case 2:
-      flags |= EWX_REBOOT;
-      break;
+      return base | EWX_REBOOT;
     case 3:
-      break;  // EWX_LOGOFF is 0
-    case 4:
-    case 5:
-      return Suspend(kind == 5, options);
+      return base;  // EWX_LOGOFF is 0
     case 6:
-      flags |= IsVistaOrLater() ? EWX_REBOOT | EWX_RESTARTAPPS : EWX_REBOOT;
-      break;
+      // EWX_RESTARTAPPS is a restart of its own, the registered applications started again.
+      return base | (vista_or_later ? EWX_RESTARTAPPS : EWX_REBOOT);
     default:
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return false;
+      return 0;
+  }
+}
+
+bool ShutdownSystem(int kind, unsigned options, uint32_t reason) {
+  SetLastError(0);
+  if (kind == 4 || kind == 5) return Suspend(kind == 5, options);
+  const UINT flags = ExitWindowsFlags(kind, options, kind == 6 && IsVistaOrLater());
+  if (flags == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
   }
   EnablePrivilege(kShutdownPrivilege, true);
   const bool ok = ExitWindowsEx(flags, reason) != 0;

@@ -58,7 +58,10 @@ void GrantDirectoryRights(const core::String& folder) {
 
 bool AcquireSingleInstanceLock() {
   // The handle stays open until the process ends: the lock is held that long.
+  // A mutex made by another account may refuse the full access that creation asks for: then it is
+  // opened for waiting only.
   HANDLE mutex = CreateMutexA(nullptr, FALSE, kSingleInstanceMutex);
+  if (mutex == nullptr) mutex = OpenMutexA(SYNCHRONIZE, FALSE, kSingleInstanceMutex);
   if (mutex == nullptr) return true;
   const DWORD wait = WaitForSingleObject(mutex, 0);
   return wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;

@@ -834,6 +834,62 @@ void OneLineHandler(const char* message) {
   fflush(stderr);
 }
 
+// --- what the files of one run share ---
+
+// The folder of a file is looked at again for every file: one removed after the folder's first
+// file is made again, and one that a file took the place of is reported, not assumed.
+TEST_F(FileInstallTest, FolderGoneBetweenTwoFilesIsSeenAgain) {
+  auto install = [this](const char* name) {
+    payload::FileRecord record = Record(name, kKindPlain, name);
+    record.destination_override = "again\\";
+    InstallFileRecord(record);
+  };
+  install("one.txt");
+  ASSERT_EQ(Contents("again\\one.txt"), "one.txt");
+  ASSERT_TRUE(core::DeleteTree(Path("again"), 0));
+  install("two.txt");
+  EXPECT_EQ(Contents("again\\two.txt"), "two.txt");
+  EXPECT_EQ(Failures(), "");
+
+  ASSERT_TRUE(core::DeleteTree(Path("again"), 0));
+  Make("again", "a file where the folder was");
+  install("three.txt");
+  EXPECT_EQ(Failures().find("Could not create the folder " + S(Path("again")) + "\r\n"), 0u)
+      << Failures();
+  EXPECT_FALSE(Installed(Path("again\\three.txt")));
+  // The folder is recorded once, for its first file.
+  EXPECT_EQ(RecordText(), "~" + S(Path("again")) + "\r\n" + S(Path("again\\one.txt")) + "\r\n" +
+                              S(Path("again\\two.txt")) + "\r\n");
+}
+
+// Times and attribute bits end the same whether the write is verified (the times are then set
+// on the file afterwards) or not (set through the handle that wrote it).
+TEST_F(FileInstallTest, WrittenFileGetsItsTimesWithAndWithoutVerification) {
+  const core::FileTimestamp time = Time(2009, 3, 4, 5, 6, 7);
+  for (const bool verify : {false, true}) {
+    payload::Settings().F1 = verify ? payload::kF1VerifyWrites : 0;
+    const String path = Path(verify ? "verified.txt" : "plain.txt");
+    ASSERT_TRUE(InstallFileData(path, "data", 4, time, 0x2 | 0x20, false).installed) << verify;
+    core::FileInfo info;
+    ASSERT_TRUE(core::GetFileInfo(path, &info, false));
+    EXPECT_EQ(info.last_write_time.Compare(time), 0) << verify;
+    EXPECT_EQ(info.creation_time.Compare(time), 0) << verify;
+    EXPECT_EQ(core::GetAttributes(path) & 0x1127u, 0x22u) << verify;
+    EXPECT_EQ(Contents(verify ? "verified.txt" : "plain.txt"), "data");
+  }
+  EXPECT_EQ(Failures(), "");
+}
+
+// Whatever stands at the destination counts as present, a folder included, as FileExists has it.
+TEST_F(FileInstallTest, FolderAtTheDestinationCountsAsPresent) {
+  ASSERT_TRUE(core::CreateDirectories(Path("taken.txt")));
+  payload::FileRecord record = Record("taken.txt", kKindPlain, "x");
+  record.options = kOverwriteOnlyMissing;
+  InstallFileRecord(record);
+  EXPECT_EQ(LogText(), S(Path("taken.txt")) + " was not installed because it already exists.\r\n");
+  EXPECT_EQ(Failures(), "");
+}
+
 TEST(FileInstallDeathTest, CodedStopsForABadDateAnUnknownKindAndANegativeSize) {
   EXPECT_EXIT(
       {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/registry.h"
+#include "core/privileges.h"
 #include "core/registry_path.h"
 #include "core/security_holders_win32.h"
 #include "core/system_message.h"
@@ -98,6 +99,87 @@ TEST(ShutdownSystemTest, UnknownKindFailsWithInvalidParameter) {
   }
 }
 
+TEST(ShutdownSystemTest, ExitWindowsFlagsOfEachKind) {
+  struct Case {
+    int kind;
+    unsigned options;
+    bool vista_or_later;
+    uint32_t flags;
+  } cases[] = {
+      {0, 0, true, 0x10 | 0x1},  {0, 0x1, true, 0x4 | 0x1},    {1, 0, true, 0x10 | 0x8},
+      {1, 0x3, false, 0x4 | 0x8}, {2, 0, true, 0x10 | 0x2},    {2, 0x1, false, 0x4 | 0x2},
+      {3, 0, true, 0x10},         {3, 0x1, false, 0x4},        {6, 0, true, 0x10 | 0x40},
+      {6, 0x1, true, 0x4 | 0x40}, {6, 0, false, 0x10 | 0x2},   {6, 0x1, false, 0x4 | 0x2},
+      {4, 0, true, 0},            {5, 0x1, true, 0},           {7, 0, true, 0},
+      {-1, 0x1, false, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExitWindowsFlags(c.kind, c.options, c.vista_or_later), c.flags)
+        << c.kind << " " << c.options << " " << c.vista_or_later;
+  }
+}
+
+// Whether the privilege is enabled in the process token; -1 when the token does not hold it.
+int PrivilegeState(const char* name) {
+  LUID luid = {};
+  if (!LookupPrivilegeValueA(nullptr, name, &luid)) return -1;
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return -1;
+  DWORD size = 0;
+  GetTokenInformation(token, TokenPrivileges, nullptr, 0, &size);
+  std::string buffer(size, '\0');
+  int state = -1;
+  if (size > 0 && GetTokenInformation(token, TokenPrivileges, &buffer[0], size, &size)) {
+    const TOKEN_PRIVILEGES* privileges = reinterpret_cast<const TOKEN_PRIVILEGES*>(buffer.data());
+    for (DWORD i = 0; i < privileges->PrivilegeCount; ++i) {
+      const LUID_AND_ATTRIBUTES& p = privileges->Privileges[i];
+      if (p.Luid.LowPart == luid.LowPart && p.Luid.HighPart == luid.HighPart) {
+        state = (p.Attributes & SE_PRIVILEGE_ENABLED) != 0 ? 1 : 0;
+      }
+    }
+  }
+  CloseHandle(token);
+  return state;
+}
+
+TEST(EnablePrivilegeTest, EnablesAndDisablesThePrivilegeInTheProcessToken) {
+  ASSERT_NE(PrivilegeState("SeShutdownPrivilege"), -1);
+  EXPECT_TRUE(EnablePrivilege("SeShutdownPrivilege", true));
+  EXPECT_EQ(PrivilegeState("SeShutdownPrivilege"), 1);
+  EXPECT_TRUE(EnablePrivilege("SeShutdownPrivilege", false));
+  EXPECT_EQ(PrivilegeState("SeShutdownPrivilege"), 0);
+  // The token of a process given by handle.
+  EXPECT_TRUE(EnablePrivilege("SeShutdownPrivilege", true, GetCurrentProcess()));
+  EXPECT_EQ(PrivilegeState("SeShutdownPrivilege"), 1);
+  EXPECT_TRUE(EnablePrivilege("SeShutdownPrivilege", false, GetCurrentProcess()));
+  EXPECT_EQ(PrivilegeState("SeShutdownPrivilege"), 0);
+  EXPECT_FALSE(EnablePrivilege("SeNoSuchPrivilege", true));
+}
+
+TEST(SystemMessageTest, TextsOfTheLibrarysCodes) {
+  EXPECT_EQ(Bytes(SystemMessage(0)), "");
+  EXPECT_EQ(Bytes(SystemMessage(1124)), "Unknown");
+  EXPECT_EQ(Bytes(SystemMessage(0x20001234)), "");  // a customer code without a message
+  for (uint32_t code : {2u, 3u, 5u, 87u, 120u, 1008u, 1157u, 1319u}) {
+    const std::string text = Bytes(SystemMessage(code));
+    ASSERT_FALSE(text.empty()) << code;
+    EXPECT_EQ(text.find_last_not_of(" \t\r\n"), text.size() - 1) << code;
+  }
+  SetLastError(5);
+  EXPECT_EQ(Bytes(LastErrorMessage()), Bytes(SystemMessage(5)));
+  SetLastError(0);
+  EXPECT_EQ(Bytes(LastErrorMessage()), "");
+}
+
+TEST(SystemMessageTest, ComResultsAsFailureResultsOfWin32Codes) {
+  EXPECT_EQ(Bytes(ComErrorMessage(0)), "");
+  EXPECT_FALSE(ComErrorMessage(5).IsEmpty());
+  EXPECT_EQ(Bytes(ComErrorMessage(5)), Bytes(SystemMessage(0x80070005u)));
+  EXPECT_EQ(Bytes(ComErrorMessage(0x12340005)), Bytes(SystemMessage(0x80070005u)));
+  EXPECT_EQ(Bytes(ComErrorMessage(static_cast<int32_t>(0x80004005u))),
+            Bytes(SystemMessage(0x80004005u)));
+}
+
 class GrantAccessTest : public ScratchTest {};
 
 TEST_F(GrantAccessTest, MissingObjectsGiveTheirCodesAndRealOnesSucceed) {
@@ -110,6 +192,15 @@ TEST_F(GrantAccessTest, MissingObjectsGiveTheirCodesAndRealOnesSucceed) {
   // Everyone may still write into the folder afterwards.
   Make("later.txt", "y");
   EXPECT_EQ(Bytes(Load("later.txt")), "y");
+}
+
+TEST_F(GrantAccessTest, OwnershipLeavesBothOwnershipPrivilegesDisabled) {
+  Make("file.txt", "x");
+  ASSERT_TRUE(EnablePrivilege("SeTakeOwnershipPrivilege", true));
+  ASSERT_TRUE(EnablePrivilege("SeRestorePrivilege", true));
+  EXPECT_EQ(TakeOwnership(Path("file.txt"), 1), 0u);
+  EXPECT_EQ(PrivilegeState("SeRestorePrivilege"), 0);
+  EXPECT_EQ(PrivilegeState("SeTakeOwnershipPrivilege"), 0);
 }
 
 class GrantDirectoryRightsTest : public ScratchTest {
