@@ -381,12 +381,12 @@ FileDataResult InstallFileData(const core::String& destination, const char* cont
                                bool existed_before) {
   if (size < 0) payload::ReportCorrupt(kCorruptNegativeSize);
   const uint32_t F1 = payload::Settings().F1;
+  const bool verify = (F1 & payload::kF1VerifyWrites) != 0;
   FileDataResult result;
   DWORD error = 0;
   for (int attempt = 1; attempt <= kWriteAttempts; ++attempt) {
     core::File file;
     bool written = file.Open(destination, core::FOPEN_FOR_WRITING) == core::FILE_OK;
-    const bool verify = (F1 & payload::kF1VerifyWrites) != 0;
     if (written) {
       written = WriteContents(&file, contents, size);
       error = GetLastError();
