@@ -509,6 +509,45 @@ inline std::string UninstallKey(const std::string& uninstall_name) {
   return "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + uninstall_name;
 }
 
+// A value of the product's uninstall key; empty when it is missing.
+inline std::string UninstallValue(const std::string& uninstall_name,
+                                  const std::string& value_name) {
+  std::vector<RegistryValue> values;
+  if (!ReadRegistryKey(HKEY_LOCAL_MACHINE, UninstallKey(uninstall_name), &values)) return "";
+  const RegistryValue* value = FindValue(values, value_name);
+  return value == nullptr ? "" : value->Text();
+}
+
+inline bool ProductKeyExists(const std::string& uninstall_name) {
+  std::vector<RegistryValue> values;
+  return ReadRegistryKey(HKEY_LOCAL_MACHINE, UninstallKey(uninstall_name), &values);
+}
+
+// Waits until the path is gone (the self-deleting batch works after the uninstaller ended).
+inline bool WaitUntilGone(const std::string& path, int timeout_ms) {
+  for (int waited = 0; waited < timeout_ms; waited += 250) {
+    if (!PathExists(path)) return true;
+    Sleep(250);
+  }
+  return !PathExists(path);
+}
+
+// The Unix path of a Windows path, through Wine's own export; empty when not under Wine.
+inline std::string UnixPath(const std::string& path) {
+  using ToUnixFn = char*(CDECL*)(const WCHAR*);
+  auto to_unix = reinterpret_cast<ToUnixFn>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (to_unix == nullptr) return std::string();
+  WCHAR wide[MAX_PATH];
+  if (MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH) == 0) return std::string();
+  char* unix_path = to_unix(wide);
+  if (unix_path == nullptr) return std::string();
+  std::string result(unix_path);
+  HeapFree(GetProcessHeap(), 0, unix_path);
+  return result;
+}
+
+
 // A small ICO file: one 32-bit image per size, each a plain square of one colour.
 inline std::string IconFile(const std::vector<int>& sizes) {
   auto put16 = [](std::string* s, int v) {

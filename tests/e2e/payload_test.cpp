@@ -21,6 +21,8 @@
 namespace payload {
 namespace {
 
+using install::UnixPath;
+
 constexpr int kTimeoutMs = 30000;
 constexpr int kMessageBoxTextId = 0xFFFF;
 
@@ -183,21 +185,6 @@ TEST_F(PayloadE2E, StrippedEngineImageRunsAsAProgramWithoutPayload) {
   ProgramRun run;
   ASSERT_TRUE(run.Start(nullptr, "\"" + path + "\""));
   ExpectErrorBox(&run, kNoData);
-}
-
-// The Unix path of a Windows path, through Wine's own export; empty when not under Wine.
-std::string UnixPath(const std::string& path) {
-  using ToUnixFn = char*(CDECL*)(const WCHAR*);
-  auto to_unix = reinterpret_cast<ToUnixFn>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-  if (to_unix == nullptr) return std::string();
-  WCHAR wide[MAX_PATH];
-  if (MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH) == 0) return std::string();
-  char* unix_path = to_unix(wide);
-  if (unix_path == nullptr) return std::string();
-  std::string result(unix_path);
-  HeapFree(GetProcessHeap(), 0, unix_path);
-  return result;
 }
 
 // A sound installer whose archive of two files lies in the file behind the mapped part of the

@@ -17,20 +17,6 @@ constexpr int kBatchTimeoutMs = 30000;  // the self-deleting batch works after t
 constexpr int kPeOffsetField = 60;
 constexpr int kCertificateEntry = 152;  // data directory 4 from the PE signature (PE32)
 
-std::string UnixPath(const std::string& path) {
-  using ToUnixFn = char*(CDECL*)(const WCHAR*);
-  auto to_unix = reinterpret_cast<ToUnixFn>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-  if (to_unix == nullptr) return std::string();
-  WCHAR wide[MAX_PATH];
-  if (MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH) == 0) return std::string();
-  char* unix_path = to_unix(wide);
-  if (unix_path == nullptr) return std::string();
-  std::string result(unix_path);
-  HeapFree(GetProcessHeap(), 0, unix_path);
-  return result;
-}
-
 uint32_t Get32(const std::string& bytes, size_t at) {
   if (at + 4 > bytes.size()) return 0;
   return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) |
@@ -98,23 +84,6 @@ void CertificateEntry(const std::string& installer, uint32_t* offset, uint32_t* 
   const uint32_t pe = Get32(bytes, kPeOffsetField);
   *offset = Get32(bytes, pe + kCertificateEntry);
   *size = Get32(bytes, pe + kCertificateEntry + 4);
-}
-
-std::string UninstallValue(const std::string& uninstall_name, const std::string& value_name) {
-  std::vector<RegistryValue> values;
-  if (!ReadRegistryKey(HKEY_LOCAL_MACHINE, UninstallKey(uninstall_name), &values)) return "";
-  const RegistryValue* value = FindValue(values, value_name);
-  return value == nullptr ? "" : value->Text();
-}
-
-bool ProductKeyExists(const std::string& uninstall_name) {
-  std::vector<RegistryValue> values;
-  return ReadRegistryKey(HKEY_LOCAL_MACHINE, UninstallKey(uninstall_name), &values);
-}
-
-bool WaitUntilGone(const std::string& path, int timeout_ms) {
-  for (int waited = 0; waited < timeout_ms && PathExists(path); waited += 250) Sleep(250);
-  return !PathExists(path);
 }
 
 // Bytes that do not pack, so that an archive kept behind the section outgrows its padding.

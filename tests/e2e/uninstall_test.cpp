@@ -53,19 +53,6 @@ void Install(const std::string& installer) {
   EXPECT_EQ(code, 1u);
 }
 
-// A value of the product's uninstall key; empty when it is missing.
-std::string UninstallValue(const std::string& uninstall_name, const std::string& value_name) {
-  std::vector<RegistryValue> values;
-  if (!ReadRegistryKey(HKEY_LOCAL_MACHINE, UninstallKey(uninstall_name), &values)) return "";
-  const RegistryValue* value = FindValue(values, value_name);
-  return value == nullptr ? "" : value->Text();
-}
-
-bool ProductKeyExists(const std::string& uninstall_name) {
-  std::vector<RegistryValue> values;
-  return ReadRegistryKey(HKEY_LOCAL_MACHINE, UninstallKey(uninstall_name), &values);
-}
-
 // The uninstaller's path, the quoted program of "UninstallString".
 std::string UninstallerPath(const std::string& uninstall_name) {
   const std::string command = UninstallValue(uninstall_name, "UninstallString");
@@ -85,15 +72,6 @@ void RunUninstallString(const std::string& uninstall_name) {
   DWORD code = 99;
   ASSERT_TRUE(RunToExit(program, tail, kTimeoutMs, &code)) << "the uninstaller did not end";
   EXPECT_EQ(code, 0u);
-}
-
-// Waits until the path is gone (the self-deleting batch works after the uninstaller ended).
-bool WaitUntilGone(const std::string& path, int timeout_ms) {
-  for (int waited = 0; waited < timeout_ms; waited += 250) {
-    if (!PathExists(path)) return true;
-    Sleep(250);
-  }
-  return !PathExists(path);
 }
 
 // The lines of a text without their line ends.
