@@ -17,16 +17,10 @@
 namespace payload {
 namespace {
 
+using install::Corrupt;
+
 constexpr int kTimeoutMs = 30000;
 constexpr int kMessageBoxTextId = 0xFFFF;
-
-std::string Corrupt(int code) {
-  return "This installation program is corrupt.  This is usually caused by a faulty download, "
-         "but it can also be caused by a virus on your computer.  The installation cannot "
-         "proceed.\r\n\r\nDelete the corrupted installer (to prevent caching), then re-download "
-         "it.  If the problem persists, check your system for viruses.\r\n\r\nError code: " +
-         std::to_string(code);
-}
 
 void Put32(core::String* s, int at, uint32_t v) {
   for (int i = 0; i < 4; ++i) s->SetAt(at + i, static_cast<char>((v >> (8 * i)) & 0xFF));

@@ -129,6 +129,15 @@ inline std::string ReadFileText(const std::string& path) {
   return text;
 }
 
+// The corrupt-installer message with its error code, in the engine's own English.
+inline std::string Corrupt(int code) {
+  return "This installation program is corrupt.  This is usually caused by a faulty download, "
+         "but it can also be caused by a virus on your computer.  The installation cannot "
+         "proceed.\r\n\r\nDelete the corrupted installer (to prevent caching), then re-download "
+         "it.  If the problem persists, check your system for viruses.\r\n\r\nError code: " +
+         std::to_string(code);
+}
+
 inline bool PathExists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }

@@ -309,14 +309,6 @@ TEST(InstallRulesE2E, DeletionRulesDeleteWhatTheirConditionsSelect) {
   EXPECT_EQ(log.find("FAILURE SUMMARY"), std::string::npos);
 }
 
-std::string Corrupt(int code) {
-  return "This installation program is corrupt.  This is usually caused by a faulty download, "
-         "but it can also be caused by a virus on your computer.  The installation cannot "
-         "proceed.\r\n\r\nDelete the corrupted installer (to prevent caching), then re-download "
-         "it.  If the problem persists, check your system for viruses.\r\n\r\nError code: " +
-         std::to_string(code);
-}
-
 TEST(InstallRulesE2E, KindWithoutADestinationStopsAsACorruptInstaller) {
   const std::string dir = "C:\\VT\\Unknown";
   ProjectFolder folder("rules-unknown");

@@ -21,6 +21,7 @@
 namespace payload {
 namespace {
 
+using install::Corrupt;
 using install::UnixPath;
 
 constexpr int kTimeoutMs = 30000;
@@ -36,14 +37,6 @@ void Put32(core::String* s, int at, uint32_t v) {
   for (int i = 0; i < 4; ++i) s->SetAt(at + i, static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
-std::string Corrupt(int code) {
-  return "This installation program is corrupt.  This is usually caused by a faulty download, "
-         "but it can also be caused by a virus on your computer.  The installation cannot "
-         "proceed.\r\n\r\nDelete the corrupted installer (to prevent caching), then re-download "
-         "it.  If the problem persists, check your system for viruses.\r\n\r\nError code: " +
-         std::to_string(code);
-}
-
 const char kNoData[] =
     "This program performs installations and uninstallations.\r\nThere is no installation data "
     "present.\r\nNo uninstallation parameters were specified.\r\n\r\nYou should not delete this "
@@ -57,15 +50,17 @@ builder::SettingsData SoundSettings() {
   return d;
 }
 
+// The engine under test, as bytes for the installer writer.
+core::String EngineBytes() {
+  std::string bytes;
+  EXPECT_TRUE(install::ReadFileBytes(install::EnginePath(), &bytes));
+  return core::String(bytes.data(), static_cast<int>(bytes.size()));
+}
+
 core::String Installer(const builder::SettingsData& settings) {
   builder::PayloadContents contents;
   contents.settings = builder::EncodeSettings(settings);
-  core::String engine;
-  {
-    std::ifstream file(install::EnginePath(), std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    engine.Assign(bytes.data(), static_cast<int>(bytes.size()));
-  }
+  const core::String engine = EngineBytes();
   core::String installer, error;
   EXPECT_TRUE(builder::WriteInstaller(engine, contents, &installer, &error)) << error.Text();
   return installer;
@@ -205,12 +200,7 @@ core::String ArchiveInFileInstaller() {
   contents.file_sizes = image.file_sizes;
   contents.archive = image.archive;
   contents.archive_in_file = true;
-  core::String engine;
-  {
-    std::ifstream file(install::EnginePath(), std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    engine.Assign(bytes.data(), static_cast<int>(bytes.size()));
-  }
+  const core::String engine = EngineBytes();
   core::String installer, error;
   EXPECT_TRUE(builder::WriteInstaller(engine, contents, &installer, &error)) << error.Text();
   return installer;

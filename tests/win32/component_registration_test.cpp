@@ -352,13 +352,7 @@ TEST_F(ComponentRegistrationTest, BindingTakesExecutablesOnlyAndKeepsTheirTimes)
   const String dll = Path("TOOL.DLL");
   ASSERT_TRUE(core::CopyFile(tool, exe, 0));
   ASSERT_TRUE(core::CopyFile(tool, dll, 0));
-  core::FileTimestamp old_time;
-  old_time.year = 2001;
-  old_time.month = 2;
-  old_time.day = 3;
-  old_time.hour = 4;
-  old_time.minute = 5;
-  old_time.second = 6;
+  const core::FileTimestamp old_time{2001, 2, 3, 4, 5, 6};
   ASSERT_TRUE(core::SetFileWriteTime(exe, old_time));
   core::FileInfo before;
   ASSERT_TRUE(core::GetFileInfo(exe, &before, false));

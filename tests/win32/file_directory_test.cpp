@@ -138,13 +138,7 @@ class FileListTest : public ScratchTest {
     SetTime("d\\sub\\deep\\e.txt", 2002);
   }
   void SetTime(const char* name, int year) {
-    FileTimestamp time;
-    time.year = year;
-    time.month = 6;
-    time.day = 1;
-    time.hour = 12;
-    time.minute = 0;
-    time.second = 0;
+    const FileTimestamp time{year, 6, 1, 12, 0, 0};
     ASSERT_TRUE(SetFileWriteTime(Path(name), time));
   }
   // The names of a listing, joined by '|'.

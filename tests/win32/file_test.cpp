@@ -339,13 +339,7 @@ TEST_F(FileReadWriteTest, InMemoryCopyIsWrittenBackOnClose) {
   EXPECT_EQ(String("hello"), Load("mem.txt"));
 
   // An unchanged copy is not written back: the old write time stays.
-  FileTimestamp old_time;
-  old_time.year = 2001;
-  old_time.month = 2;
-  old_time.day = 3;
-  old_time.hour = 4;
-  old_time.minute = 5;
-  old_time.second = 6;
+  const FileTimestamp old_time{2001, 2, 3, 4, 5, 6};
   ASSERT_TRUE(SetFileWriteTime(Path("mem.txt"), old_time));
   ASSERT_EQ(FILE_OK, file.Open(Path("mem.txt"), FOPEN_FOR_SETTING_TIMES));
   ASSERT_TRUE(file.WorkInMemory());
@@ -359,13 +353,7 @@ TEST_F(FileReadWriteTest, InMemoryCopyIsWrittenBackOnClose) {
 
 TEST_F(FileReadWriteTest, TimesAreSetAsLocalTime) {
   Make("times.txt", "t");
-  FileTimestamp write_time;
-  write_time.year = 2011;
-  write_time.month = 3;
-  write_time.day = 14;
-  write_time.hour = 15;
-  write_time.minute = 9;
-  write_time.second = 26;
+  const FileTimestamp write_time{2011, 3, 14, 15, 9, 26};
   FileTimestamp creation_time = write_time;
   creation_time.year = 2009;
 
