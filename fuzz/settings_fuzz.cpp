@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "core/string.h"
-#include "install/command_line.h"
+#include "engine/command_line.h"
 #include "payload/language.h"
 #include "payload/settings.h"
 #include "payload/settings_hooks.h"
@@ -46,9 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ready = true;
   }
   if (size > (1u << 24)) return 0;
-  install::Options() = install::CommandLineOptions();
+  engine::Options() = engine::CommandLineOptions();
   // The low bit of the first byte (of F1) also decides whether the command line names the product.
-  if (size > 0 && (data[0] & 1) != 0) install::Options().product_name = "Fuzzed";
+  if (size > 0 && (data[0] & 1) != 0) engine::Options().product_name = "Fuzzed";
   try {
     payload::ReadInstallSettings(reinterpret_cast<const char*>(data), static_cast<int>(size));
   } catch (const CorruptStop& stop) {

@@ -8,16 +8,16 @@
 #include <cstdlib>
 
 #include "core/string.h"
-#include "uninstall/uninstall_record.h"
+#include "engine/uninstall_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
   const core::String text(reinterpret_cast<const char*>(data), static_cast<int>(size));
-  uninstall::RecordContents first;
-  uninstall::ParseUninstallRecord(text, &first);
+  engine::RecordContents first;
+  engine::ParseUninstallRecord(text, &first);
 
   // The sections that the writer carries over as they are.
-  uninstall::RecordCollection collection;
+  engine::RecordCollection collection;
   for (int i = 0; i < first.firewall.Count(); ++i) {
     collection.firewall_text.Append(first.firewall[i]);
     collection.firewall_text.Append("\r\n");
@@ -26,10 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     collection.registry_text.Append(first.registry[i]);
     collection.registry_text.Append("\r\n");
   }
-  uninstall::RecordTexts texts;
-  const core::String rebuilt = uninstall::BuildUninstallRecord(collection, texts);
-  uninstall::RecordContents second;
-  uninstall::ParseUninstallRecord(rebuilt, &second);
+  engine::RecordTexts texts;
+  const core::String rebuilt = engine::BuildUninstallRecord(collection, texts);
+  engine::RecordContents second;
+  engine::ParseUninstallRecord(rebuilt, &second);
   // A line of a section never grows into more lines than it was.
   if (second.firewall.Count() + second.registry.Count() >
       first.firewall.Count() + first.registry.Count()) {

@@ -1,25 +1,18 @@
 // The Windows clock and the file-time conversions of the date layer.
 #include "core/date_win32.h"
+#include "core/system_library.h"
 
 namespace core {
 namespace {
-
-template <typename Fn>
-Fn LookUp(HMODULE module, const char* name) {
-  if (module == nullptr) return nullptr;
-  // GetProcAddress gives a generic function pointer; the cast through void* is the documented
-  // way to reach the real signature.
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
 
 OptionalKernelFunctions LookUpKernelFunctions() {
   HMODULE kernel = GetModuleHandleA("kernel32.dll");
   OptionalKernelFunctions table;
   table.system_time_to_tz_specific_local_time =
-      LookUp<SystemTimeToTzSpecificLocalTimeFn>(kernel, "SystemTimeToTzSpecificLocalTime");
+      FindProc<SystemTimeToTzSpecificLocalTimeFn>(kernel, "SystemTimeToTzSpecificLocalTime");
   table.tz_specific_local_time_to_system_time =
-      LookUp<TzSpecificLocalTimeToSystemTimeFn>(kernel, "TzSpecificLocalTimeToSystemTime");
-  table.move_file_ex = LookUp<MoveFileExAFn>(kernel, "MoveFileExA");
+      FindProc<TzSpecificLocalTimeToSystemTimeFn>(kernel, "TzSpecificLocalTimeToSystemTime");
+  table.move_file_ex = FindProc<MoveFileExAFn>(kernel, "MoveFileExA");
   return table;
 }
 

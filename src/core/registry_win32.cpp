@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/fatal.h"
+#include "core/system_library.h"
 
 namespace core {
 
@@ -64,18 +65,12 @@ struct SecurityFunctions {
   bool Bind() {
     HMODULE advapi = GetModuleHandleA("advapi32.dll");
     if (!advapi) return false;
-    create_well_known_sid = reinterpret_cast<CreateWellKnownSidFn>(
-        reinterpret_cast<void*>(GetProcAddress(advapi, "CreateWellKnownSid")));
-    get_length_sid = reinterpret_cast<GetLengthSidFn>(
-        reinterpret_cast<void*>(GetProcAddress(advapi, "GetLengthSid")));
-    initialize_acl = reinterpret_cast<InitializeAclFn>(
-        reinterpret_cast<void*>(GetProcAddress(advapi, "InitializeAcl")));
-    add_access_allowed_ace_ex = reinterpret_cast<AddAccessAllowedAceExFn>(
-        reinterpret_cast<void*>(GetProcAddress(advapi, "AddAccessAllowedAceEx")));
-    initialize_security_descriptor = reinterpret_cast<InitializeSecurityDescriptorFn>(
-        reinterpret_cast<void*>(GetProcAddress(advapi, "InitializeSecurityDescriptor")));
-    set_security_descriptor_dacl = reinterpret_cast<SetSecurityDescriptorDaclFn>(
-        reinterpret_cast<void*>(GetProcAddress(advapi, "SetSecurityDescriptorDacl")));
+    create_well_known_sid = core::FindProc<CreateWellKnownSidFn>(advapi, "CreateWellKnownSid");
+    get_length_sid = FindProc<GetLengthSidFn>(advapi, "GetLengthSid");
+    initialize_acl = FindProc<InitializeAclFn>(advapi, "InitializeAcl");
+    add_access_allowed_ace_ex = FindProc<AddAccessAllowedAceExFn>(advapi, "AddAccessAllowedAceEx");
+    initialize_security_descriptor = FindProc<InitializeSecurityDescriptorFn>(advapi, "InitializeSecurityDescriptor");
+    set_security_descriptor_dacl = FindProc<SetSecurityDescriptorDaclFn>(advapi, "SetSecurityDescriptorDacl");
     return create_well_known_sid && get_length_sid && initialize_acl &&
            add_access_allowed_ace_ex && initialize_security_descriptor &&
            set_security_descriptor_dacl;

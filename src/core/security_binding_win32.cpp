@@ -2,6 +2,7 @@
 #include "core/security_holders_win32.h"
 
 #include "core/fault_guard.h"
+#include "core/system_library.h"
 
 namespace core {
 namespace advapi {
@@ -52,7 +53,7 @@ struct Functions {
 
 template <typename Fn>
 void Bind(HMODULE library, const char* name, Fn* slot) {
-  *slot = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+  *slot = FindProc<Fn>(library, name);
 }
 
 // advapi32 is one of the system's known libraries: the plain load cannot pick up a copy from the

@@ -36,8 +36,7 @@ const PowerFunctions& Power() {
   if (p.library != nullptr) return p;
   p.library = LoadSystemLibrary("powrprof.dll");
   if (p.library != nullptr) {
-    p.set_suspend_state = reinterpret_cast<SetSuspendStateFn>(
-        reinterpret_cast<void*>(GetProcAddress(p.library, "SetSuspendState")));
+    p.set_suspend_state = FindProc<SetSuspendStateFn>(p.library, "SetSuspendState");
   }
   return p;
 }

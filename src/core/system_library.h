@@ -16,5 +16,13 @@ HMODULE LoadSystemLibrary(const char* name);
 // would miss what a product ships beside a DLL). Null when it cannot be loaded.
 HMODULE LoadProductLibrary(const String& path);
 
+// The entry point of a loaded library as the function type Fn; null when the module is null or
+// does not export the name.
+template <typename Fn>
+Fn FindProc(HMODULE module, const char* name) {
+  if (module == nullptr) return nullptr;
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
 }  // namespace core
 #endif

@@ -1,4 +1,5 @@
 // The running system's version record, the system-metric tests and the WOW64 controls.
+#include "core/system_library.h"
 #include "core/win32.h"
 #include "core/windows_version.h"
 
@@ -16,11 +17,7 @@ using Wow64RevertFn = BOOL(WINAPI*)(PVOID);
 // Looks a kernel32 entry point up by name; null when this system has none of that name.
 template <typename Fn>
 Fn KernelFunction(const char* name) {
-  HMODULE kernel = GetModuleHandleA("kernel32.dll");
-  if (kernel == nullptr) return nullptr;
-  // GetProcAddress gives a generic function pointer; the cast through void* reaches the real
-  // signature.
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(kernel, name)));
+  return FindProc<Fn>(GetModuleHandleA("kernel32.dll"), name);
 }
 
 WindowsVersion ReadWindowsVersion() {

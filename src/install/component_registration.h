@@ -31,10 +31,6 @@ void CountSharedFiles();
 // inside the fault guard ("CRASHED!\r\n"); copied INF paths go to the "[INF]" text.
 void RegisterComponents();
 
-// LoadTypeLib and RegisterTypeLib of the file; false with the failing result as the last error.
-bool RegisterTypeLibraryFile(const core::String& path);
-// UnRegisterTypeLib with the identity read from the file; false with the result as last error.
-bool UnregisterTypeLibraryFile(const core::String& path);
 // BindImageEx of the file (imagehlp from the system folder), restoring its times when keep_times
 // and they could be read; false with the system's error as the last error (a fault gives 1064).
 bool BindExecutable(const core::String& path, bool keep_times);

@@ -10,20 +10,20 @@
 #include "core/security.h"
 #include "core/system_message.h"
 #include "core/win32.h"
-#include "install/command_line.h"
+#include "engine/command_line.h"
+#include "engine/install_log.h"
+#include "engine/installation_state.h"
+#include "engine/path_variables.h"
+#include "engine/progress.h"
+#include "engine/system_folders.h"
+#include "engine/uninstall_record.h"
 #include "install/component_registration.h"
 #include "install/file_rules.h"
-#include "install/install_log.h"
-#include "install/installation_state.h"
-#include "install/path_variables.h"
-#include "install/progress.h"
-#include "install/system_folders.h"
 #include "install/version_resource_win32.h"
 #include "payload/corrupt.h"
 #include "payload/language.h"
 #include "payload/settings.h"
 #include "payload/settings_flags.h"
-#include "uninstall/uninstall_record.h"
 
 namespace install {
 
@@ -49,26 +49,26 @@ bool ExpandEnvironment(core::String* text) {
   return true;
 }
 
-bool ExpandVariables(core::String* text) { return ExpandPathVariables(text); }
+bool ExpandVariables(core::String* text) { return engine::ExpandPathVariables(text); }
 
 // --- deletion rules ---
 
 void DeleteListedFile(const core::String& path, uint32_t rule_options) {
   core::ClearAttributes(path, kProtectingAttributes);
   if (core::DeleteFile(path, 0)) {
-    WriteFormat("Deleted file: %s\r\n", path.Text());
+    engine::WriteFormat("Deleted file: %s\r\n", path.Text());
     return;
   }
   const core::String reason = core::LastErrorMessage();
   if ((rule_options & kDeletionAtRestart) == 0) {
-    WriteFormat("Failed to delete file '%s': %s\r\n\r\n", path.Text(), reason.Text());
+    engine::WriteFormat("Failed to delete file '%s': %s\r\n\r\n", path.Text(), reason.Text());
     return;
   }
-  WriteFormat("File '%s' will be deleted after rebooting: %s\r\n\r\n", path.Text(), reason.Text());
+  engine::WriteFormat("File '%s' will be deleted after rebooting: %s\r\n\r\n", path.Text(), reason.Text());
   if (core::DeleteFile(path, core::FDEL_AT_RESTART)) {
     payload::Settings().F1 |= payload::kF1RestartRequired;
   } else {
-    AddFailure("Failed to register '%s' for deletion: %s\r\n\r\n", path.Text(),
+    engine::AddFailure("Failed to register '%s' for deletion: %s\r\n\r\n", path.Text(),
                core::LastErrorMessage().Text());
   }
 }
@@ -77,7 +77,7 @@ void DeleteListedFile(const core::String& path, uint32_t rule_options) {
 core::Array<core::String> ListRuleFiles(const payload::FileDeletion& rule,
                                         const core::String& installation_directory) {
   core::String specification = rule.file_specification;
-  ExpandPathVariables(&specification);
+  engine::ExpandPathVariables(&specification);
   const core::Vector<DeletionPattern> patterns =
       DeletionPatterns(specification, installation_directory, &ExpandEnvironment);
   core::Array<core::String> files;
@@ -173,7 +173,7 @@ bool ReplaceAtRestart(const core::String& destination, const char* contents, int
         "\"%s\" was successfully registered for replacement.\r\nTemporary file is "
         "\"%s\"\r\nReboot will be required.\r\n\r\n",
         destination.Text(), short_temporary.Text());
-    WriteString(*text);
+    engine::WriteString(*text);
     return true;
   }
   const DWORD error = GetLastError();
@@ -189,21 +189,21 @@ bool ReplaceAtRestart(const core::String& destination, const char* contents, int
 DestinationFolders FoldersFor(uint32_t kind) {
   const payload::InstallSettings& settings = payload::Settings();
   DestinationFolders folders;
-  folders.installation_directory = Options().installation_directory;
+  folders.installation_directory = engine::Options().installation_directory;
   folders.shared_path = settings.SharedPath;
-  if (kind == kKindFont) folders.fonts = FolderPath(SystemFolder::Fonts);
+  if (kind == kKindFont) folders.fonts = engine::FolderPath(engine::SystemFolder::Fonts);
   if (kind >= kKindSystemShared && kind <= kKindTypeLibrary) {
-    folders.system = FolderPath(SystemFolder::System);
+    folders.system = engine::FolderPath(engine::SystemFolder::System);
   }
   folders.uninstall_data_folder =
-      UninstallDataFolder(Options().installation_directory, settings.UninstallSubdir);
+      engine::UninstallDataFolder(engine::Options().installation_directory, settings.UninstallSubdir);
   folders.expand_path_variables = &ExpandVariables;
   return folders;
 }
 
 void ListSharedFile(const payload::FileRecord& record, const core::String& destination) {
   if (!IsSharedListKind(record.kind)) return;
-  InstallationState& state = Installation();
+  engine::InstallationState& state = engine::Installation();
   if (record.kind == kKindComServer) state.com_servers.Append(destination);
   if (record.kind == kKindTypeLibrary) state.type_libraries.Append(destination);
   core::String entry = destination;
@@ -275,17 +275,17 @@ void AddShortcutEntry(const payload::FileRecord& record, const core::String& des
 bool PrepareFolder(const payload::FileRecord& record, const Destination& destination) {
   if (!destination.in_product_folders) return true;
   const core::String folder = core::DirectoryPart(destination.path);
-  if (core::SamePath(folder, Options().installation_directory)) return true;
+  if (core::SamePath(folder, engine::Options().installation_directory)) return true;
   if (!core::CreateDirectories(folder)) {
     const core::String reason = core::LastErrorMessage();
-    AddFailure("%s %s\r\n%s\r\n\r\nNot installed: %s\r\n\r\n",
+    engine::AddFailure("%s %s\r\n%s\r\n\r\nNot installed: %s\r\n\r\n",
                payload::LanguageString(kStringFolderFailure).Text(), folder.Text(), reason.Text(),
                destination.path.Text());
     return false;
   }
   if ((IsOwnKind(record.kind) || record.kind == kKindShared) &&
       (record.options & kOptionNotOwned) == 0) {
-    uninstall::AddRecordLine(folder, uninstall::kRecordFolder);
+    engine::AddRecordLine(folder, engine::kRecordFolder);
   }
   return true;
 }
@@ -294,7 +294,7 @@ bool PrepareFolder(const payload::FileRecord& record, const Destination& destina
 
 void ApplyDeletionRules() {
   const core::Vector<payload::FileDeletion>& rules = payload::Settings().deletion_rules;
-  const core::String installation_directory = Options().installation_directory;
+  const core::String installation_directory = engine::Options().installation_directory;
   bool any_met = false;
   for (int r = 0; r < rules.Count(); ++r) {
     const payload::FileDeletion& rule = rules[r];
@@ -320,7 +320,7 @@ void ApplyDeletionRules() {
       DeleteListedFile(files[i], rule.options);
     }
   }
-  if (any_met) Write("\r\n");
+  if (any_met) engine::Write("\r\n");
 }
 
 void InstallFileRecord(const payload::FileRecord& record) {
@@ -334,9 +334,9 @@ void InstallFileRecord(const payload::FileRecord& record) {
   const core::String log_line =
       core::FileNamePart(destination.source_name) + " >>> " + path + "\r\n";
   if (settings.F2 & payload::kF2QuietStatus) {
-    SetStatusPaced(kStringQuietStatus);
+    engine::SetStatusPaced(kStringQuietStatus);
   } else {
-    SetStatusTextPaced(path);
+    engine::SetStatusTextPaced(path);
   }
   ListSharedFile(record, path);
 
@@ -344,11 +344,11 @@ void InstallFileRecord(const payload::FileRecord& record) {
   const FileDecision decision =
       DecideFile(record.kind, record.options, record.kind_text, record.file_time, existing);
   if (decision != FileDecision::kInstall && decision != FileDecision::kSkipSilently) {
-    WritePieces(path, DecisionText(decision));
+    engine::WritePieces(path, DecisionText(decision));
   }
   if (IsSkip(decision)) {
     if (RecordSkippedFile(record.kind, record.options, decision)) {
-      uninstall::AddRecordLine(path, uninstall::kRecordFile);
+      engine::AddRecordLine(path, engine::kRecordFile);
     }
     return;
   }
@@ -356,13 +356,13 @@ void InstallFileRecord(const payload::FileRecord& record) {
   AddShortcutEntry(record, path);
   if (!PrepareFolder(record, destination)) return;
   if (IsOwnKind(record.kind) && (record.options & kOptionNotOwned) == 0) {
-    uninstall::AddRecordLine(path, uninstall::kRecordFile);
+    engine::AddRecordLine(path, engine::kRecordFile);
   }
 
   const FileDataResult result = InstallFileData(
       path, record.contents, record.size, record.file_time, record.attributes, existing.exists);
   if (!result.installed && !result.replaced_at_restart) return;
-  if (settings.F1 & payload::kF1LogSourceNames) WriteString(log_line);
+  if (settings.F1 & payload::kF1LogSourceNames) engine::WriteString(log_line);
   // A file only scheduled for the restart still holds its old contents: the registrations that
   // name the path (font, applet) hold after the restart, but a driver package, an installer
   // package or a binding would act on the old file now, so they are left out.
@@ -372,7 +372,7 @@ void InstallFileRecord(const payload::FileRecord& record) {
   if (!result.replaced_at_restart) {
     core::String lower = path;
     lower.ToLower();
-    Installation().installed_files.Set(lower, true);
+    engine::Installation().installed_files.Set(lower, true);
   }
 }
 
@@ -397,7 +397,7 @@ FileDataResult InstallFileData(const core::String& destination, const char* cont
       if (written && verify && !ContentsMatch(destination, contents, size)) {
         error = GetLastError();
         if (attempt == kWriteAttempts) {
-          AddFailure("%s %s\r\n%s\r\n\r\n", payload::LanguageString(kStringWriteFailure).Text(),
+          engine::AddFailure("%s %s\r\n%s\r\n\r\n", payload::LanguageString(kStringWriteFailure).Text(),
                      destination.Text(), core::SystemMessage(error).Text());
           return result;
         }
@@ -447,7 +447,7 @@ FileDataResult InstallFileData(const core::String& destination, const char* cont
       }
     }
   }
-  AddFailure("%s", text.Text());
+  engine::AddFailure("%s", text.Text());
   return result;
 }
 

@@ -5,9 +5,10 @@
 // The engine's icon group (resource 1) and its image are stored in language 1033, the language
 // the update writes: an update in another language would add a second group beside the old one
 // instead of replacing it.
+#include "core/system_library.h"
 #include "core/win32.h"
+#include "engine/install_log.h"
 #include "install/icon_file.h"
-#include "install/install_log.h"
 #include "install/uninstall_registration.h"
 
 namespace install {
@@ -30,18 +31,12 @@ struct ResourceUpdateFunctions {
   EndUpdateResourceFn end = nullptr;
 };
 
-// GetProcAddress gives a generic function pointer; the cast through void* names the real type.
-template <typename Fn>
-Fn Function(HMODULE module, const char* name) {
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
 bool LoadResourceUpdateFunctions(ResourceUpdateFunctions* functions) {
   HMODULE kernel = GetModuleHandleA("kernel32.dll");
   if (kernel == nullptr) return false;
-  functions->begin = Function<BeginUpdateResourceFn>(kernel, "BeginUpdateResourceA");
-  functions->update = Function<UpdateResourceFn>(kernel, "UpdateResourceA");
-  functions->end = Function<EndUpdateResourceFn>(kernel, "EndUpdateResourceA");
+  functions->begin = core::FindProc<BeginUpdateResourceFn>(kernel, "BeginUpdateResourceA");
+  functions->update = core::FindProc<UpdateResourceFn>(kernel, "UpdateResourceA");
+  functions->end = core::FindProc<EndUpdateResourceFn>(kernel, "EndUpdateResourceA");
   return functions->begin != nullptr && functions->update != nullptr && functions->end != nullptr;
 }
 
@@ -62,7 +57,7 @@ bool ReplaceIcon(const core::String& executable, const core::String& icon_bytes)
   HANDLE update = nullptr;
   if (LoadResourceUpdateFunctions(&functions)) update = functions.begin(executable.Text(), FALSE);
   if (update == nullptr) {
-    Write("Failed to open uninstaller for icon replacement.\r\n");
+    engine::Write("Failed to open uninstaller for icon replacement.\r\n");
     return false;
   }
 
@@ -75,7 +70,7 @@ bool ReplaceIcon(const core::String& executable, const core::String& icon_bytes)
                         BuildIconGroup(icons, kFirstIconId));
   }
   if (written && functions.end(update, FALSE) != FALSE) return true;
-  Write("Failed to replace uninstaller icon.\r\n");
+  engine::Write("Failed to replace uninstaller icon.\r\n");
   if (!written) functions.end(update, TRUE);
   return false;
 }

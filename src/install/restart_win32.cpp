@@ -7,12 +7,12 @@
 #include "core/security.h"
 #include "core/system_message.h"
 #include "core/win32.h"
-#include "install/command_line.h"
-#include "install/install_log.h"
-#include "install/system_folders.h"
+#include "engine/command_line.h"
+#include "engine/install_log.h"
+#include "engine/message_box.h"
+#include "engine/system_folders.h"
 #include "payload/language.h"
 #include "payload/settings.h"
-#include "ui/message_box.h"
 
 namespace install {
 namespace {
@@ -45,13 +45,13 @@ void GrantInGuard(void* context) {
 
 void GrantDirectoryRights(const core::String& folder) {
   if ((payload::Settings().F2 & kF2GrantFolderRights) == 0) return;
-  WritePieces("Granting rights to directory \"", folder, "\"...");
+  engine::WritePieces("Granting rights to directory \"", folder, "\"...");
   GrantCall call = {&folder, kExceptionInCall};
-  if (!CallWithFaultGuard(&GrantInGuard, &call)) call.code = kExceptionInCall;
+  if (!core::CallWithFaultGuard(&GrantInGuard, &call)) call.code = kExceptionInCall;
   if (call.code == 0) {
-    Write("OK\r\n");
+    engine::Write("OK\r\n");
   } else {
-    WriteFormat("FAILED code %d: %s\r\n\r\n", static_cast<int>(call.code),
+    engine::WriteFormat("FAILED code %d: %s\r\n\r\n", static_cast<int>(call.code),
                 core::SystemMessage(call.code).Text());
   }
 }
@@ -69,17 +69,17 @@ bool AcquireSingleInstanceLock() {
 
 void WriteRestartMarker() {
   if ((payload::Settings().F2 & kF2RestartMarker) == 0) return;
-  const core::String marker = core::JoinPath(Options().installation_directory, kRestartMarkerName);
+  const core::String marker = core::JoinPath(engine::Options().installation_directory, kRestartMarkerName);
   if (core::SaveFile(marker, "", 0) == 0) core::DeleteFile(marker, core::FDEL_AT_RESTART);
 }
 
 bool DecideRestart() {
   const payload::InstallSettings& settings = payload::Settings();
   if ((settings.F1 & kF1RestartRequired) == 0) return false;
-  if (Options().automatic_mode && (settings.F2 & kF2AskRestartWhenAutomatic) == 0) return true;
+  if (engine::Options().automatic_mode && (settings.F2 & kF2AskRestartWhenAutomatic) == 0) return true;
   const core::String question = payload::LanguageString(kStringAskRestart);
   const core::String caption = payload::LanguageString(kStringAskRestartCaption);
-  return ui::AskYesNo(question.Text(), caption.Text());
+  return engine::AskYesNo(question.Text(), caption.Text());
 }
 
 }  // namespace install

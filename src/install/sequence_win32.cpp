@@ -1,27 +1,37 @@
 // The installation sequence: the payload, the start checks, the wizard and every phase that
 // changes the system, in their fixed order with their progress values, and the end of the
 // process.
+#include "install/sequence.h"
+
 #include <cstring>
 
 #include "core/file.h"
 #include "core/path.h"
 #include "core/security.h"
 #include "core/windows_version.h"
-#include "install/command_line.h"
+#include "engine/archive_boxes_win32.h"
+#include "engine/command_line.h"
+#include "engine/exit.h"
+#include "engine/firewall.h"
+#include "engine/install_log.h"
+#include "engine/installation_state.h"
+#include "engine/launching.h"
+#include "engine/message_box.h"
+#include "engine/notification.h"
+#include "engine/path_variables.h"
+#include "engine/pending_operations.h"
+#include "engine/process_state_win32.h"
+#include "engine/progress.h"
+#include "engine/restore_point.h"
+#include "engine/uninstall_record.h"
 #include "install/component_registration.h"
-#include "install/dispatch.h"
-#include "install/exit.h"
 #include "install/file_install.h"
-#include "install/install_log.h"
-#include "install/installation_state.h"
-#include "install/later_steps.h"
-#include "install/path_variables.h"
-#include "install/process_state_win32.h"
-#include "install/progress.h"
+#include "install/integration_steps.h"
 #include "install/restart.h"
 #include "install/uninstall_registration.h"
+#include "install/wizard_rules.h"
+#include "install/wizard_sequence.h"
 #include "payload/archive.h"
-#include "payload/archive_hooks_win32.h"
 #include "payload/archive_volumes_win32.h"
 #include "payload/container.h"
 #include "payload/language.h"
@@ -29,11 +39,8 @@
 #include "payload/settings_defaults.h"
 #include "payload/settings_flags.h"
 #include "payload/settings_hooks.h"
-#include "ui/message_box.h"
-#include "ui/wizard_rules.h"
-#include "ui/wizard_sequence.h"
-#include "uninstall/deferred_ops.h"
-#include "uninstall/uninstall_record.h"
+#include "ui/installer_window.h"
+#include "ui/pages.h"
 
 namespace install {
 namespace {
@@ -118,15 +125,15 @@ void InstallArchive(payload::PayloadInfo& opened) {
   sources.volumes = &volumes;
   sources.executable_directory = payload::ExecutableDirectory();
 
-  payload::UseArchiveMessageBoxes();
-  UseArchiveProgressHooks();
+  engine::UseArchiveMessageBoxes();
+  engine::UseArchiveProgressHooks();
   payload::ArchiveReader reader(figures, archive_settings, sources);
   reader.AssembleArchive();
   ApplyDeletionRules();
-  SetProgress(27);
+  engine::SetProgress(27);
   for (int i = 0; i < opened.header.file_count; ++i) InstallFileRecord(reader.NextFileRecord());
   // The loop dispatches messages at a pace: whatever its last file left waiting is shown now.
-  PumpMessages();
+  engine::PumpMessages();
   reader.FinishArchive();
 }
 
@@ -140,21 +147,21 @@ core::String WithAdditions(const core::String& text, const core::String& additio
   return batch;
 }
 
-[[noreturn]] void Stop() { ExitInstaller(1); }
+[[noreturn]] void Stop() { engine::ExitInstaller(1); }
 
 // The start checks after the language choice: the checks that may stop the installation before
 // anything is changed.
 void RunStartChecks(bool directory_given) {
   payload::InstallSettings& settings = payload::Settings();
-  CommandLineOptions& options = Options();
+  engine::CommandLineOptions& options = engine::Options();
 
   if (settings.requested_64bit && !core::Is64BitWindows()) {
-    if (!options.automatic_mode) ui::ShowError(String(kStringNeeds64Bit).Text());
+    if (!options.automatic_mode) engine::ShowError(String(kStringNeeds64Bit).Text());
     Stop();
   }
   if ((core::WindowsVersionBit() & settings.refused_windows_versions) != 0) {
     // The refusal names the running Windows in its short form without service pack ("Windows 7").
-    ui::ShowErrorFormat(String(kStringRefusedWindows).Text(),
+    engine::ShowErrorFormat(String(kStringRefusedWindows).Text(),
                         core::WindowsName(core::WINNAME_NO_SERVICE_PACK | core::WINNAME_SHORT)
                             .Text());
     Stop();
@@ -162,11 +169,11 @@ void RunStartChecks(bool directory_given) {
   const uint8_t requirement = settings.administrator_requirement;
   if (requirement >= 1 && requirement <= 3 && !core::IsAdministrator(true)) {
     if (requirement == 1) {
-      ui::ShowError(String(kStringAdministratorRequired).Text());
+      engine::ShowError(String(kStringAdministratorRequired).Text());
       Stop();
     }
     if (!options.automatic_mode &&
-        !ui::AskOkCancel(String(kStringAdministratorRecommended).Text(),
+        !engine::AskOkCancel(String(kStringAdministratorRecommended).Text(),
                          String(kStringQuestionCaption).Text())) {
       Stop();
     }
@@ -174,7 +181,7 @@ void RunStartChecks(bool directory_given) {
   if ((settings.F1 & payload::kF1AddOn) != 0) {
     core::String master_directory;
     if (!FindMasterDirectory(&master_directory)) {
-      ui::ShowErrorFormat(String(kStringMasterMissing).Text(),
+      engine::ShowErrorFormat(String(kStringMasterMissing).Text(),
                           settings.master_display_name.Text());
       Stop();
     }
@@ -185,56 +192,56 @@ void RunStartChecks(bool directory_given) {
     }
   }
   if ((settings.F1 & kF1SingleInstallation) != 0 && !AcquireSingleInstanceLock()) {
-    ui::ShowError(String(kStringAlreadyRunning).Text());
+    engine::ShowError(String(kStringAlreadyRunning).Text());
     Stop();
   }
-  if ((settings.F1 & kF1KeepUninstallInformation) != 0 && LookUpEarlierInstallation()) {
-    Installation().reinstall = true;
+  if ((settings.F1 & engine::kF1KeepUninstallInformation) != 0 && LookUpEarlierInstallation()) {
+    engine::Installation().reinstall = true;
   }
 }
 
 // The exit actions, when no restart follows.
 void RunExitActions() {
   const payload::InstallSettings& settings = payload::Settings();
-  const InstallationState& state = Installation();
-  const CommandLineOptions& options = Options();
+  const engine::InstallationState& state = engine::Installation();
+  const engine::CommandLineOptions& options = engine::Options();
   // The command line's program starts in its own folder, the settings' exit program in none.
-  if (FailureSummary().IsEmpty() && !options.program_to_run.IsEmpty()) {
+  if (engine::FailureSummary().IsEmpty() && !options.program_to_run.IsEmpty()) {
     core::String program = options.program_to_run;
-    ExpandPathVariables(&program);
-    RunProcess(program);
+    engine::ExpandPathVariables(&program);
+    engine::RunProcess(program);
   }
   if (state.open_exit_file) {
     core::String file = settings.exit_file;
-    ExpandPathVariables(&file);
-    ShellOpen(file);
+    engine::ExpandPathVariables(&file);
+    engine::ShellOpen(file);
   }
   if (state.run_exit_program) {
     core::String program = settings.exit_program;
-    ExpandPathVariables(&program);
-    RunProcess(program, 0, core::String());
+    engine::ExpandPathVariables(&program);
+    engine::RunProcess(program, 0, core::String());
   }
-  if (state.show_log) ShowLog();
+  if (state.show_log) engine::ShowLog();
   if (state.open_second_exit_file) {
     core::String file = settings.second_exit_file;
-    ExpandPathVariables(&file);
-    ShellOpen(file);
+    engine::ExpandPathVariables(&file);
+    engine::ShellOpen(file);
   }
 }
 
 // Everything that changes the system, from the step log on, then the end of the process.
 [[noreturn]] void ChangeSystem(payload::PayloadInfo& opened) {
   payload::InstallSettings& settings = payload::Settings();
-  InstallationState& state = Installation();
-  const CommandLineOptions& options = Options();
+  engine::InstallationState& state = engine::Installation();
+  const engine::CommandLineOptions& options = engine::Options();
 
-  OpenStepLog();
+  engine::OpenStepLog();
   if ((settings.F3 & kF3RestorePoint) != 0) {
-    Write("Creating restore point...");
-    Write(CreateRestorePoint() ? "OK\r\n" : "FAILED\r\n");
+    engine::Write("Creating restore point...");
+    engine::Write(engine::CreateRestorePoint() ? "OK\r\n" : "FAILED\r\n");
   }
 
-  SetProgress(1);
+  engine::SetProgress(1);
   if ((settings.F2 & kF2GrantDirectoryRights) != 0) {
     GrantDirectoryRights(options.installation_directory);
   }
@@ -244,89 +251,89 @@ void RunExitActions() {
   const char drive = core::DriveOf(options.installation_directory);
   if ((settings.F2 & payload::kF2NoUninstallerOnRemovable) != 0 && drive != 0 &&
       core::IsRemovableDrive(drive)) {
-    settings.F1 &= ~kF1KeepUninstallInformation;
+    settings.F1 &= ~engine::kF1KeepUninstallInformation;
   }
 
   const core::String& folder = options.installation_directory;
-  RunBatch(WithAdditions(settings.pre_installation_batch, options.pre_installation_batch), folder,
+  engine::RunBatch(WithAdditions(settings.pre_installation_batch, options.pre_installation_batch), folder,
            (settings.F1 & kF1PreInstallationOutput) != 0, kPreInstallationBatch);
   if (state.upgrade) {
-    RunBatch(settings.upgrade_batch, folder, (settings.F2 & kF2UpgradeOutput) != 0,
+    engine::RunBatch(settings.upgrade_batch, folder, (settings.F2 & kF2UpgradeOutput) != 0,
              kUpgradeBatch);
   }
   if (state.reinstall &&
       ((settings.F3 & kF3ReinstallOnlySameVersion) == 0 ||
        ui::CompareVersions(state.earlier_version, settings.DisplayVersion) == 0)) {
-    RunBatch(settings.reinstall_batch, folder, (settings.F2 & kF2ReinstallOutput) != 0,
+    engine::RunBatch(settings.reinstall_batch, folder, (settings.F2 & kF2ReinstallOutput) != 0,
              kReinstallBatch);
   }
 
-  SetStatus(kStringPreparing);
-  SetProgress(2);
+  engine::SetStatus(kStringPreparing);
+  engine::SetProgress(2);
   InstallArchive(opened);
 
   NotifyFontsChanged();
-  SetProgress(91);
-  uninstall::CancelPendingOperations(state.installed_files, true);
-  SetProgress(92);
-  if ((settings.F1 & kF1KeepUninstallInformation) != 0) CountSharedFiles();
-  SetProgress(93);
+  engine::SetProgress(91);
+  engine::CancelPendingOperations(state.installed_files, true);
+  engine::SetProgress(92);
+  if ((settings.F1 & engine::kF1KeepUninstallInformation) != 0) CountSharedFiles();
+  engine::SetProgress(93);
   RegisterComponents();
-  SetStatus(kStringRegistering);
-  SetProgress(95);
+  engine::SetStatus(kStringRegistering);
+  engine::SetProgress(95);
   CreateShortcuts();
-  SetProgress(97);
+  engine::SetProgress(97);
   InstallWizardFiles();
-  SetProgress(98);
+  engine::SetProgress(98);
   WriteRegistryEntries();
   WriteFileAssociations();
-  AddFirewallExceptions();
+  engine::AddFirewallExceptions();
 
-  SetProgress(99);
-  if ((settings.F1 & kF1KeepUninstallInformation) != 0) {
+  engine::SetProgress(99);
+  if ((settings.F1 & engine::kF1KeepUninstallInformation) != 0) {
     PlaceUninstaller();
     RegisterUninstall();
   }
   if ((settings.F2 & kF2RestartMarker) != 0) WriteRestartMarker();
-  HoldStatus();
-  SetStatus(kStringFinishing);
-  SetProgress(100);
+  engine::HoldStatus();
+  engine::SetStatus(kStringFinishing);
+  engine::SetProgress(100);
 
-  if ((settings.F1 & kF1KeepUninstallInformation) != 0) {
+  if ((settings.F1 & engine::kF1KeepUninstallInformation) != 0) {
     const core::String record_path =
-        core::JoinPath(uninstall::UninstallDataFolder(), uninstall::kUninstallRecordName);
-    if (!uninstall::WriteUninstallRecordTo(record_path)) AddFileFailure(record_path);
+        core::JoinPath(engine::UninstallDataFolder(), engine::kUninstallRecordName);
+    if (!engine::WriteUninstallRecordTo(record_path)) engine::AddFileFailure(record_path);
   }
-  RunBatch(WithAdditions(settings.post_installation_batch, options.post_installation_batch),
+  engine::RunBatch(WithAdditions(settings.post_installation_batch, options.post_installation_batch),
            folder, (settings.F1 & kF1PostInstallationOutput) != 0, kPostInstallationBatch);
 
   const core::String& url = state.upgrade    ? settings.upgrade_notify_url
                             : state.reinstall ? settings.reinstall_notify_url
                                               : settings.install_notify_url;
-  if (!url.IsEmpty()) StartNotification(url);
+  if (!url.IsEmpty()) engine::StartNotification(url);
   RefreshDesktop();
-  if ((settings.F3 & kF3RestorePoint) != 0 && !CommitRestorePoint()) {
-    Write("Failed to commit restore point.\r\n");
+  if ((settings.F3 & kF3RestorePoint) != 0 && !engine::CommitRestorePoint()) {
+    engine::Write("Failed to commit restore point.\r\n");
   }
 
-  HoldStatus();
-  CloseProgressPage();
-  ProcessHandles& process = Process();
+  engine::HoldStatus();
+  ui::CloseProgressPage();
+  engine::ProcessHandles& process = engine::Process();
   if (process.current_dialog != nullptr) {
     DestroyWindow(process.current_dialog);
     process.current_dialog = nullptr;
   }
   if (!options.program_to_run.IsEmpty()) {
-    WriteFormat("Launch on exit: %s\r\n", options.program_to_run.Text());
+    engine::WriteFormat("Launch on exit: %s\r\n", options.program_to_run.Text());
   }
-  FinishInstallation(state.reinstall, true, FailureSummary());
+  engine::FinishInstallation(state.reinstall, true, engine::FailureSummary());
   const bool restart = DecideRestart();
   // The Installation-Exit Batch has no name in the step log: its output is not copied.
-  RunBatch(WithAdditions(settings.installation_exit_batch, options.installation_exit_batch),
+  engine::RunBatch(WithAdditions(settings.installation_exit_batch, options.installation_exit_batch),
            folder, (settings.F1 & kF1InstallationExitOutput) != 0, "");
 
   core::RemoveDirectory(settings.SharedPath);
-  core::RemoveDirectory(uninstall::UninstallDataFolder());
+  core::RemoveDirectory(engine::UninstallDataFolder());
   core::RemoveDirectory(options.installation_directory);
   if ((settings.F2 & payload::kF2SixtyFourBit) != 0) core::RevertKeptFsRedirection();
 
@@ -335,7 +342,7 @@ void RunExitActions() {
   } else {
     RunExitActions();
   }
-  ExitInstaller(1);
+  engine::ExitInstaller(1);
 }
 
 }  // namespace
@@ -344,29 +351,32 @@ void RunInstallation() {
   // The payload, the settings (the installer window is created while they are
   // read) and the engine check; each ends the process on damage.
   payload::PayloadInfo& opened = payload::OpenPayload();
-  InstallSystemSettingsHooks();
+  engine::InstallSystemSettingsHooks();
   // The reader creates the window once its fields are read (unless F1 says there is none).
-  payload::ActiveSettingsHooks().create_installer_window = &CreateInstallerWindow;
-  payload::ReadInstallSettings(opened.settings);
+  payload::ActiveSettingsHooks().create_installer_window = &ui::CreateInstallerWindow;
+  engine::CommandLineOptions& options = engine::Options();
+  payload::SettingsOverrides overrides;
+  overrides.product_name = options.product_name;
+  overrides.automatic_mode = &options.automatic_mode;
+  payload::ReadInstallSettings(opened.settings, overrides);
   payload::InstallSettings& settings = payload::Settings();
   payload::CheckEngine((settings.F2 & payload::kF2TestChecksums) != 0,
                        (settings.F3 & payload::kF3StrippedUninstaller) != 0);
 
   // The installation directory in use: the command line's, else the settings' default.
-  CommandLineOptions& options = Options();
   const bool directory_given = !options.installation_directory.IsEmpty();
   if (!directory_given) options.installation_directory = settings.installation_directory;
 
   // The language choice and the window's title fallback.
   if (payload::Languages().names.Count() > 1 && !options.automatic_mode &&
-      !RunLanguagePage(settings.wizard_page_options[1] == 1)) {
-    ExitInstaller(1);
+      !ui::RunLanguagePage(settings.wizard_page_options[1] == 1)) {
+    engine::ExitInstaller(1);
   }
-  if (Process().installer_window != nullptr) ShowInstallerWindow();
+  if (engine::Process().installer_window != nullptr) ui::ShowInstallerWindow();
 
   RunStartChecks(directory_given);
   ui::RunWizardFirstPart();
-  if (settings.auto_close.Count() > 0) CloseRunningApplications(0x1, true);
+  if (settings.auto_close.Count() > 0) ui::CloseRunningApplications(0x1, true);
   ui::RunWizardSecondPart(directory_given);
   // From here on the settings' directory is the one in use as well, for every reader of either.
   settings.installation_directory = options.installation_directory;

@@ -9,17 +9,18 @@
 #include "core/security.h"
 #include "core/system_message.h"
 #include "core/win32.h"
-#include "install/command_line.h"
+#include "engine/command_line.h"
+#include "engine/install_log.h"
+#include "engine/installation_state.h"
+#include "engine/launching.h"
+#include "engine/path_variables.h"
+#include "engine/uninstall_record.h"
 #include "install/file_install.h"
-#include "install/install_log.h"
-#include "install/installation_state.h"
-#include "install/later_steps.h"
-#include "install/path_variables.h"
 #include "install/restart.h"
 #include "payload/container.h"
 #include "payload/settings.h"
 #include "payload/settings_flags.h"
-#include "uninstall/uninstall_record.h"
+#include "ui/installer_window.h"
 
 namespace install {
 namespace {
@@ -32,10 +33,10 @@ RegistryValuesWriter g_registry_values_writer = nullptr;
 // follow it.
 bool g_picture_saved = false;
 
-core::String InstallationFolder() { return Options().installation_directory; }
+core::String InstallationFolder() { return engine::Options().installation_directory; }
 
 core::String DataFolder() {
-  return UninstallDataFolder(InstallationFolder(), payload::Settings().UninstallSubdir);
+  return engine::UninstallDataFolder(InstallationFolder(), payload::Settings().UninstallSubdir);
 }
 
 // The installer's own file as the system names its module.
@@ -69,7 +70,7 @@ void ScheduleUninstallerReplacement(const core::String& installer, const core::S
   const core::String temporary =
       core::MakeTempFile(core::DirectoryPart(path), core::String(), core::FTEMP_NO_FALLBACK);
   if (temporary.IsEmpty()) {
-    AddFailure(kNoTemporaryFile, path.Text(), core::LastErrorMessage().Text());
+    engine::AddFailure(kNoTemporaryFile, path.Text(), core::LastErrorMessage().Text());
     return;
   }
   core::GrantFileFullAccess(temporary);
@@ -78,20 +79,20 @@ void ScheduleUninstallerReplacement(const core::String& installer, const core::S
   core::GrantFileFullAccess(temporary);
   if (!copied) {
     core::DeleteFile(temporary, 0);
-    AddFailure(kNoTemporaryFile, path.Text(), core::SystemMessage(copy_error).Text());
+    engine::AddFailure(kNoTemporaryFile, path.Text(), core::SystemMessage(copy_error).Text());
     return;
   }
   const core::String short_temporary = core::ShortPath(temporary);
   if (core::MoveFile(short_temporary, path, core::FMOVE_AT_RESTART)) {
     payload::Settings().F1 |= payload::kF1RestartRequired;
-    WriteFormat(
+    engine::WriteFormat(
         "\"%s\" was successfully registered for replacement.\r\nTemporary file is "
         "\"%s\"\r\nReboot will be required.\r\n\r\n",
         path.Text(), temporary.Text());
     return;
   }
   const core::String message = core::LastErrorMessage();
-  AddFailure("Failed to register '%s' for replacement with temporary file '%s'\r\n%s\r\n\r\n",
+  engine::AddFailure("Failed to register '%s' for replacement with temporary file '%s'\r\n%s\r\n\r\n",
              path.Text(), temporary.Text(), message.Text());
   core::DeleteFile(temporary, 0);
 }
@@ -102,7 +103,7 @@ bool WriteUninstallValues(core::RegistryKey* key, const core::String& uninstall_
                           core::String* message) {
   using core::REGKEY_DELETE_EMPTY;
   payload::InstallSettings& settings = payload::Settings();
-  const InstallationState& state = Installation();
+  const engine::InstallationState& state = engine::Installation();
   const core::String uninstaller = UninstallerPath();
   const core::String name = UninstallName();
 
@@ -206,7 +207,7 @@ bool FindMasterDirectory(core::String* directory) {
 
 bool LookUpEarlierInstallation() {
   payload::InstallSettings& settings = payload::Settings();
-  InstallationState& state = Installation();
+  engine::InstallationState& state = engine::Installation();
   core::String location;
   core::String version;
   core::RegistryKey key;
@@ -229,7 +230,7 @@ bool LookUpEarlierInstallation() {
 }
 
 int64_t EstimateInstallationSize() {
-  InstallationState& state = Installation();
+  engine::InstallationState& state = engine::Installation();
   if (state.estimated_size != 0) return state.estimated_size;
   const payload::PayloadInfo& payload = payload::CurrentPayload();
   const int cluster = core::ClusterSize(core::DriveOf(InstallationFolder()));
@@ -243,13 +244,13 @@ void PrepareUninstallFolders() {
   if (!settings.UninstallSubdir.IsEmpty()) {
     const core::String folder = DataFolder();
     if (!core::CreateDirectories(folder)) {
-      WritePieces("Failed to create uninstall data folder \"", folder,
+      engine::WritePieces("Failed to create uninstall data folder \"", folder,
                   "\": ", core::LastErrorMessage(), "\r\n");
     }
   }
   if (!settings.SharedPath.IsEmpty()) {
     if (!core::CreateDirectories(settings.SharedPath)) {
-      WritePieces("Failed to create shared folder \"", settings.SharedPath,
+      engine::WritePieces("Failed to create shared folder \"", settings.SharedPath,
                   "\": ", core::LastErrorMessage(), "\r\n");
     }
     if ((settings.F2 & kF2SharedFolderRights) != 0) GrantDirectoryRights(settings.SharedPath);
@@ -257,13 +258,13 @@ void PrepareUninstallFolders() {
 }
 
 void SaveBackgroundPicture() {
-  if ((payload::Settings().F1 & kF1KeepBackgroundPicture) == 0 || !HasBackgroundPicture()) {
+  if ((payload::Settings().F1 & kF1KeepBackgroundPicture) == 0 || !ui::HasBackgroundPicture()) {
     return;
   }
   const core::String path = core::JoinPath(DataFolder(), core::String(kBackgroundPictureName));
-  if (SaveBackgroundPictureTo(path)) {
+  if (ui::SaveBackgroundPictureTo(path)) {
     g_picture_saved = true;
-    uninstall::AddRecordLine(path, uninstall::kRecordFile);
+    engine::AddRecordLine(path, engine::kRecordFile);
   }
 }
 
@@ -306,8 +307,8 @@ bool RegisterUninstall() {
     key.WriteByFullPath(settings.installation_folder_value, InstallationFolder());
   }
   if (!registered) {
-    if (!message.IsEmpty()) AddFailure("System error: %s\r\n\r\n", message.Text());
-    AddFailure(
+    if (!message.IsEmpty()) engine::AddFailure("System error: %s\r\n\r\n", message.Text());
+    engine::AddFailure(
         "Unable to save the uninstall information to the registry.  Uninstall will not work "
         "properly.\r\n\r\n");
   }

@@ -27,12 +27,9 @@ const VersionFunctions& Functions() {
   functions.loaded = true;
   HMODULE module = core::LoadSystemLibrary("version.dll");
   if (module == nullptr) return functions;
-  functions.info_size = reinterpret_cast<GetFileVersionInfoSizeAFn>(
-      reinterpret_cast<void*>(GetProcAddress(module, "GetFileVersionInfoSizeA")));
-  functions.info = reinterpret_cast<GetFileVersionInfoAFn>(
-      reinterpret_cast<void*>(GetProcAddress(module, "GetFileVersionInfoA")));
-  functions.query = reinterpret_cast<VerQueryValueAFn>(
-      reinterpret_cast<void*>(GetProcAddress(module, "VerQueryValueA")));
+  functions.info_size = core::FindProc<GetFileVersionInfoSizeAFn>(module, "GetFileVersionInfoSizeA");
+  functions.info = core::FindProc<GetFileVersionInfoAFn>(module, "GetFileVersionInfoA");
+  functions.query = core::FindProc<VerQueryValueAFn>(module, "VerQueryValueA");
   return functions;
 }
 

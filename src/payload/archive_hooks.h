@@ -1,7 +1,7 @@
 // What the archive reader needs from the rest of the engine: the progress and status reporting
 // of the installation sequence, the message loop, and the boxes of the volume question. The
 // reader is pure code; the engine's Win32 side fills these hooks (UseArchiveMessageBoxes in
-// payload/archive_hooks_win32.h for the boxes, the installation sequence for progress and
+// engine/archive_boxes_win32.h for the boxes, the installation sequence for progress and
 // status), tests and the fuzz target put fakes in.
 #pragma once
 

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <utility>
 
-#include "install/command_line.h"
 #include "payload/language.h"
 #include "payload/settings_defaults.h"
 #include "payload/settings_flags.h"
@@ -222,9 +221,8 @@ InstallSettings& Settings() {
   return settings;
 }
 
-void ReadInstallSettings(core::MemoryStream& stream) {
+void ReadInstallSettings(core::MemoryStream& stream, const SettingsOverrides& overrides) {
   const SettingsHooks& hooks = ActiveSettingsHooks();
-  install::CommandLineOptions& options = install::Options();
   InstallSettings& s = Settings();
   s = InstallSettings();
   ClearLanguages();
@@ -234,8 +232,10 @@ void ReadInstallSettings(core::MemoryStream& stream) {
   s.F2 = in.U32();
   s.F3 = in.U32();  // 2
   s.automatic_mode_choice = in.U8();  // 3
-  if (s.automatic_mode_choice == kAutomaticModeOn) options.automatic_mode = true;
-  if (s.automatic_mode_choice == kAutomaticModeOff) options.automatic_mode = false;
+  if (overrides.automatic_mode != nullptr) {
+    if (s.automatic_mode_choice == kAutomaticModeOn) *overrides.automatic_mode = true;
+    if (s.automatic_mode_choice == kAutomaticModeOff) *overrides.automatic_mode = false;
+  }
   s.TaskbarText = in.Text();  // 4
   s.title_text = in.Text();  // 5
   s.TitleSize = in.F64();  // 6
@@ -249,7 +249,7 @@ void ReadInstallSettings(core::MemoryStream& stream) {
   s.uninstaller_time = ReadTimestamp(in);  // 10
   s.Publisher = in.Text();  // 11
   core::String stored_name = in.Text();  // 12
-  s.product_name = options.product_name.IsEmpty() ? stored_name : options.product_name;
+  s.product_name = overrides.product_name.IsEmpty() ? stored_name : overrides.product_name;
   s.product_description = in.Text();  // 13
   if (s.product_description.IsEmpty()) s.product_description = s.product_name;
 
@@ -346,9 +346,9 @@ void ReadInstallSettings(core::MemoryStream& stream) {
   ExpandTextPlaceholders(&s.wizard_subtitle);
 }
 
-void ReadInstallSettings(const char* data, int length) {
+void ReadInstallSettings(const char* data, int length, const SettingsOverrides& overrides) {
   core::MemoryStream stream(core::String(data, length));
-  ReadInstallSettings(stream);
+  ReadInstallSettings(stream, overrides);
 }
 
 }  // namespace payload

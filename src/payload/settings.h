@@ -155,14 +155,22 @@ struct InstallSettings {
 // ends.
 InstallSettings& Settings();
 
+// What the command line changes while the settings are read.
+struct SettingsOverrides {
+  // The /n: product name; empty keeps the stored one.
+  core::String product_name;
+  // The /a switch, or null: the settings' automatic-mode byte turns it on or off.
+  bool* automatic_mode = nullptr;
+};
+
 // Reads the whole settings block from the stream's position into Settings() and the language
-// table, replacing what they held. Takes the product name and the automatic mode from the
-// command-line options (install::Options()) and sets that automatic mode by the settings' byte.
+// table, replacing what they held. The product name comes from the overrides when they name one;
+// the overrides' automatic mode is set by the settings' byte.
 // Calls the settings services of payload/settings_hooks.h where the block says so. A broken
 // bound ends the process through the corrupt report of the hooks (ReportCorrupt by default)
 // with the bound's code; a short stream is no error by itself (the end marker catches it).
-void ReadInstallSettings(core::MemoryStream& stream);
+void ReadInstallSettings(core::MemoryStream& stream, const SettingsOverrides& overrides = {});
 // The same over a copy of length bytes at data.
-void ReadInstallSettings(const char* data, int length);
+void ReadInstallSettings(const char* data, int length, const SettingsOverrides& overrides = {});
 
 }  // namespace payload

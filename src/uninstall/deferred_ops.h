@@ -1,20 +1,16 @@
-// The clean-up of the system's pending file operations and the self-deleting batch of the
-// uninstaller. (wininit.ini renames are core/deferred.h.)
+// The self-deleting batch of the uninstaller.
 #pragma once
 
-#include "core/hash_table.h"
 #include "core/string.h"
+#include "engine/pending_operations.h"
 
 namespace uninstall {
 
-using PathSet = core::List<core::Bucket<bool, core::String>>;
+using engine::PathSet;
 
 #ifdef _WIN32
-// Drops the pending deletions and moves of "PendingFileRenameOperations" that concern a path of
-// the set (lower-cased paths); writes its lines to the step log when with_log is set.
-void CancelPendingOperations(const PathSet& paths, bool with_log);
 // Writes "delunins.bat" into the temporary folder and starts it hidden; true when started. The
-// folders come from install::Options().installation_directory and the uninstall sub-folder
+// folders come from engine::Options().installation_directory and the uninstall sub-folder
 // payload::Settings().UninstallSubdir, which the uninstall driver fills from the uninstall key.
 bool StartSelfDeleteBatch();
 // Starts the batch file with the command interpreter, hidden and without waiting, in the folder

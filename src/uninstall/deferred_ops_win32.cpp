@@ -1,4 +1,4 @@
-// The pending-file-operations clean-up against the registry and the self-deleting batch.
+// The self-deleting batch.
 #include "uninstall/deferred_ops.h"
 
 #include "core/file.h"
@@ -8,17 +8,15 @@
 
 #include <shellapi.h>
 
-#include "install/command_line.h"
-#include "install/install_log.h"
+#include "engine/command_line.h"
+#include "engine/install_log.h"
+#include "engine/pending_operations.h"
 #include "payload/settings.h"
-#include "uninstall/pending_operations.h"
 #include "uninstall/self_delete_batch.h"
 
 namespace uninstall {
 namespace {
 
-constexpr char kSessionManagerKey[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-constexpr char kPendingValue[] = "PendingFileRenameOperations";
 
 core::String OwnExecutablePath() {
   char buffer[MAX_PATH + 1] = {};
@@ -28,23 +26,6 @@ core::String OwnExecutablePath() {
 }
 
 }  // namespace
-
-void CancelPendingOperations(const PathSet& paths, bool with_log) {
-  core::RegistryKey key;
-  if (key.Open(HKEY_LOCAL_MACHINE, kSessionManagerKey, core::REGKEY_OPEN_ONLY,
-               core::kRegistryReadWrite) == 0) {
-    return;
-  }
-  core::Vector<core::String> items;
-  if (!key.ReadMultiString(kPendingValue, &items, 0) || items.Count() == 0) return;
-  if (with_log) install::Write("\r\n");
-  const PendingCleanup cleanup = CleanPendingOperations(items, paths);
-  if (with_log) install::WriteString(cleanup.log);
-  for (const core::String& source : cleanup.recycled) {
-    core::DeleteFile(source, core::FDEL_TO_RECYCLE_BIN);
-  }
-  if (cleanup.removed > 0) key.WriteMultiString(kPendingValue, cleanup.items, 0);
-}
 
 bool StartBatchHidden(const core::String& batch_path) {
   // The doubled quotes survive the interpreter's removal of the outermost pair after "/c", so
@@ -81,7 +62,7 @@ bool StartSelfDeleteBatch() {
   if (executable.IsEmpty()) return false;
   const core::String batch_path = core::JoinPath(core::TempDirectory(), kSelfDeleteBatchName);
   const core::String text =
-      SelfDeleteBatchText(executable, install::Options().installation_directory,
+      SelfDeleteBatchText(executable, engine::Options().installation_directory,
                           payload::Settings().UninstallSubdir, batch_path);
   if (core::SaveFile(batch_path, text.Text(), text.Length()) != 0) return false;
   return StartBatchHidden(batch_path);

@@ -29,7 +29,7 @@ bool IsProtectedFolder(const core::String& folder,
 
 #ifdef _WIN32
 // The protected folders of the running system: every folder of the system-folder lookup
-// (install::FolderPath) and the user profile (CSIDL_PROFILE, else %USERPROFILE%). Asked anew at
+// (engine::FolderPath) and the user profile (CSIDL_PROFILE, else %USERPROFILE%). Asked anew at
 // each call.
 core::Array<core::String> SystemProtectedFolders();
 #endif

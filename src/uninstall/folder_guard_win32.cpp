@@ -1,10 +1,11 @@
 // The protected folders of the running system.
+#include "core/system_library.h"
 #include "core/win32.h"
 
 #include <shlobj.h>
 
 #include "core/string.h"
-#include "install/system_folders.h"
+#include "engine/system_folders.h"
 #include "uninstall/folder_guard.h"
 #include "uninstall/uninstall_driver.h"
 
@@ -12,19 +13,19 @@ namespace uninstall {
 namespace {
 
 // Every folder of the system-folder lookup.
-constexpr install::SystemFolder kLookupFolders[] = {
-    install::SystemFolder::Desktop,      install::SystemFolder::DesktopAll,
-    install::SystemFolder::Document,     install::SystemFolder::DocumentAll,
-    install::SystemFolder::Favorites,    install::SystemFolder::FavoritesAll,
-    install::SystemFolder::Fonts,        install::SystemFolder::ProgramFiles,
-    install::SystemFolder::CommonFiles,  install::SystemFolder::AppData,
-    install::SystemFolder::AppDataAll,   install::SystemFolder::StartMenu,
-    install::SystemFolder::StartMenuAll, install::SystemFolder::Programs,
-    install::SystemFolder::ProgramsAll,  install::SystemFolder::Startup,
-    install::SystemFolder::StartupAll,   install::SystemFolder::Device,
-    install::SystemFolder::Media,        install::SystemFolder::Windows,
-    install::SystemFolder::System,       install::SystemFolder::Temp,
-    install::SystemFolder::Inetpub,
+constexpr engine::SystemFolder kLookupFolders[] = {
+    engine::SystemFolder::Desktop,      engine::SystemFolder::DesktopAll,
+    engine::SystemFolder::Document,     engine::SystemFolder::DocumentAll,
+    engine::SystemFolder::Favorites,    engine::SystemFolder::FavoritesAll,
+    engine::SystemFolder::Fonts,        engine::SystemFolder::ProgramFiles,
+    engine::SystemFolder::CommonFiles,  engine::SystemFolder::AppData,
+    engine::SystemFolder::AppDataAll,   engine::SystemFolder::StartMenu,
+    engine::SystemFolder::StartMenuAll, engine::SystemFolder::Programs,
+    engine::SystemFolder::ProgramsAll,  engine::SystemFolder::Startup,
+    engine::SystemFolder::StartupAll,   engine::SystemFolder::Device,
+    engine::SystemFolder::Media,        engine::SystemFolder::Windows,
+    engine::SystemFolder::System,       engine::SystemFolder::Temp,
+    engine::SystemFolder::Inetpub,
 };
 
 // The user profile: the shell's profile folder, else the environment's USERPROFILE.
@@ -34,8 +35,7 @@ core::String UserProfileFolder() {
   HMODULE shell = LoadSystemLibrary("shell32.dll");
   if (shell != nullptr) {
     auto get_folder_path =
-        reinterpret_cast<GetFolderPathFn>(
-        reinterpret_cast<void*>(GetProcAddress(shell, "SHGetFolderPathA")));
+        core::FindProc<GetFolderPathFn>(shell, "SHGetFolderPathA");
     const bool found = get_folder_path != nullptr &&
                        SUCCEEDED(get_folder_path(nullptr, CSIDL_PROFILE, nullptr, 0, buffer)) &&
                        buffer[0] != '\0';
@@ -51,8 +51,8 @@ core::String UserProfileFolder() {
 
 core::Array<core::String> SystemProtectedFolders() {
   core::Array<core::String> folders;
-  for (install::SystemFolder folder : kLookupFolders) {
-    folders.Append(install::FolderPath(folder));
+  for (engine::SystemFolder folder : kLookupFolders) {
+    folders.Append(engine::FolderPath(folder));
   }
   folders.Append(UserProfileFolder());
   return folders;

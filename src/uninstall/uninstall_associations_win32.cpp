@@ -2,8 +2,8 @@
 // back from its backup value; what the installation created alone is deleted.
 #include "core/registry.h"
 #include "core/win32.h"
+#include "engine/uninstall_record.h"
 #include "uninstall/uninstall_driver.h"
-#include "uninstall/uninstall_record.h"
 
 namespace uninstall {
 namespace {
@@ -91,7 +91,7 @@ void RemoveAssociation(const payload::FileAssociation& entry, const core::String
 
 void RemoveAssociations(UninstallRun& run) {
   const core::String backup_name = BackupValueName(run.product_name);
-  for (const payload::FileAssociation& entry : LoadedRecord().associations) {
+  for (const payload::FileAssociation& entry : engine::LoadedRecord().associations) {
     RemoveAssociation(entry, backup_name);
   }
 }

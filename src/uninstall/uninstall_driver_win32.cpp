@@ -9,18 +9,21 @@
 #include "core/security.h"
 #include "core/win32.h"
 #include "core/windows_version.h"
-#include "install/command_line.h"
-#include "install/exit.h"
-#include "install/install_log.h"
-#include "install/installation_state.h"
-#include "install/later_steps.h"
-#include "install/progress.h"
-#include "install/system_folders.h"
+#include "engine/command_line.h"
+#include "engine/exit.h"
+#include "engine/firewall.h"
+#include "engine/install_log.h"
+#include "engine/installation_state.h"
+#include "engine/launching.h"
+#include "engine/message_box.h"
+#include "engine/progress.h"
+#include "engine/system_folders.h"
+#include "engine/uninstall_record.h"
 #include "payload/language.h"
 #include "payload/settings.h"
 #include "payload/settings_flags.h"
-#include "ui/message_box.h"
-#include "uninstall/uninstall_record.h"
+#include "ui/installer_window.h"
+#include "ui/pages.h"
 
 namespace uninstall {
 
@@ -62,7 +65,7 @@ void ReadProductValues(core::RegistryKey& key, const core::String& name_from_com
 
   run.installation_folder = key.ReadString("InstallLocation", none, 0);
   settings.installation_directory = run.installation_folder;
-  install::Options().installation_directory = run.installation_folder;
+  engine::Options().installation_directory = run.installation_folder;
 }
 
 // The flag words; F1 low, F2 high of one 64-bit number.
@@ -72,7 +75,7 @@ void ReadProductFlags(core::RegistryKey& key) {
   const uint64_t flags = static_cast<uint64_t>(text.ParseInt64());
   settings.F1 = static_cast<uint32_t>(flags);
   settings.F2 = static_cast<uint32_t>(flags >> 32);
-  if ((settings.F1 & kF1Automatic) != 0) install::Options().automatic_mode = true;
+  if ((settings.F1 & kF1Automatic) != 0) engine::Options().automatic_mode = true;
   if ((settings.F2 & payload::kF2SixtyFourBit) != 0 && !core::DisableFsRedirectionKept()) {
     settings.F2 &= ~payload::kF2SixtyFourBit;
   }
@@ -80,7 +83,7 @@ void ReadProductFlags(core::RegistryKey& key) {
 
 void ReadRemainingValues(core::RegistryKey& key) {
   payload::InstallSettings& settings = payload::Settings();
-  install::InstallationState& state = install::Installation();
+  engine::InstallationState& state = engine::Installation();
   const core::String none;
   settings.title_text = key.ReadString("DisplayTitle", none, 0);
   settings.TitleSize = key.ReadDouble("TitleSize", 1.0, 0);
@@ -118,17 +121,17 @@ bool OpenProduct(const core::String& name, core::RegistryKey& key, UninstallRun&
   const core::String key_path = core::JoinPath(core::String(kUninstallKeyPath), name);
   if (!key.KeyExists(HKEY_LOCAL_MACHINE, key_path.Text(), 0)) {
     if (GetLastError() == ERROR_ACCESS_DENIED) {
-      ui::ShowErrorFormat(
+      engine::ShowErrorFormat(
           "Permission denied.  Please login with an administrator account before "
           "uninstalling.");
     } else {
-      ui::ShowErrorFormat("No product named '%s' is installed.", name.Text());
+      engine::ShowErrorFormat("No product named '%s' is installed.", name.Text());
     }
     return false;
   }
   if (key.Open(HKEY_LOCAL_MACHINE, key_path.Text(), core::REGKEY_OPEN_ONLY,
                core::kRegistryReadWrite) == 0) {
-    ui::ShowErrorFormat(
+    engine::ShowErrorFormat(
         "Unable to access the uninstall information for:\r\n%s\r\n\r\nThe uninstallation "
         "cannot be performed.",
         name.Text());
@@ -136,27 +139,27 @@ bool OpenProduct(const core::String& name, core::RegistryKey& key, UninstallRun&
   }
   ReadProductValues(key, name, run);
   if (run.installation_folder.IsBlank()) {
-    ui::ShowErrorFormat(
+    engine::ShowErrorFormat(
         "The uninstall information for %s is corrupt.\r\n\r\nThe uninstallation cannot be "
         "performed.",
         run.product_name.Text());
     return false;
   }
   ReadProductFlags(key);
-  run.automatic = install::Options().automatic_mode;
+  run.automatic = engine::Options().automatic_mode;
   ReadRemainingValues(key);
 
   payload::InstallSettings& settings = payload::Settings();
   run.data_folder = core::JoinPath(run.installation_folder, settings.UninstallSubdir);
   if ((settings.F1 & kF1BackgroundPicture) != 0) {
-    install::LoadBackgroundPicture(core::JoinPath(run.data_folder, kBackgroundPictureName));
+    ui::LoadBackgroundPicture(core::JoinPath(run.data_folder, kBackgroundPictureName));
   }
-  if ((settings.F1 & payload::kF1NoInstallerWindow) == 0) install::CreateInstallerWindow();
+  if ((settings.F1 & payload::kF1NoInstallerWindow) == 0) ui::CreateInstallerWindow();
 
-  const core::String record_path = core::JoinPath(run.data_folder, kUninstallRecordName);
-  const int code = ReadUninstallRecord(record_path);
+  const core::String record_path = core::JoinPath(run.data_folder, engine::kUninstallRecordName);
+  const int code = engine::ReadUninstallRecord(record_path);
   if (code != core::FILE_OK) {
-    ui::ShowErrorFormat(
+    engine::ShowErrorFormat(
         "The uninstall information for %s could not be loaded.\r\n\r\nFilepath: %s\r\nCode "
         "%d: %s",
         run.product_name.Text(), record_path.Text(), code, core::FileErrorText(code));
@@ -179,9 +182,9 @@ core::String DriveRootOf(const core::String& folder) {
 // Steps 26.1, 26.3 and 26.4: the run finished, so its record, second batch and key go.
 void FinishRegistration(UninstallRun& run, const core::String& name) {
   payload::InstallSettings& settings = payload::Settings();
-  core::DeleteFile(core::JoinPath(run.data_folder, kUninstallRecordName), 0);
+  core::DeleteFile(core::JoinPath(run.data_folder, engine::kUninstallRecordName), 0);
   if ((settings.F1 & kF1PathEdit) != 0) UndoPathEdit(run);
-  install::RunBatch(settings.UninstallBatch2, DriveRootOf(run.installation_folder),
+  engine::RunBatch(settings.UninstallBatch2, DriveRootOf(run.installation_folder),
                     (settings.F1 & kF1SecondBatchFlag) != 0);
   run.product_key->DeleteValue("UninstallBatch2");
   run.product_key->Close();
@@ -235,71 +238,71 @@ bool Uninstall(const core::String& product_name) {
   payload::InstallSettings& settings = payload::Settings();
 
   // Confirmation.
-  install::CloseRunningApplications(kCloseBeforeQuestion, false);
+  ui::CloseRunningApplications(kCloseBeforeQuestion, false);
   if (!run.automatic) {
     const core::String question = payload::LanguageString(53);
     const core::String caption = payload::LanguageString(55);
-    if (!ui::AskYesNo(question.Text(), caption.Text())) install::ExitInstaller(1);
+    if (!engine::AskYesNo(question.Text(), caption.Text())) engine::ExitInstaller(1);
   }
-  install::CloseRunningApplications(kCloseAfterQuestion, true);
-  install::OpenProgressPage(true);
+  ui::CloseRunningApplications(kCloseAfterQuestion, true);
+  ui::OpenProgressPage(true);
 
   // Removal. The first batch runs before the first status text.
   if (!settings.UninstallBatch1.IsEmpty()) {
-    install::RunBatch(settings.UninstallBatch1, run.installation_folder,
+    engine::RunBatch(settings.UninstallBatch1, run.installation_folder,
                       (settings.F1 & kF1FirstBatchFlag) != 0);
     key.DeleteValue("UninstallBatch1");
   }
-  install::SetStatus(70);
-  install::SetProgress(1);
-  if (LoadedRecord().associations.Count() > 0) {
+  engine::SetStatus(70);
+  engine::SetProgress(1);
+  if (engine::LoadedRecord().associations.Count() > 0) {
     RemoveAssociations(run);
-    install::NotifyShellAssociationsChanged();
-    install::HoldStatusFor(kProgressPageMs);
+    engine::NotifyShellAssociationsChanged();
+    engine::HoldStatusFor(kProgressPageMs);
   }
 
-  install::SetStatus(67);
-  install::SetProgress(3);
+  engine::SetStatus(67);
+  engine::SetProgress(3);
   RemoveFonts(run);
 
-  install::SetStatus(68);
-  install::SetProgress(5);
+  engine::SetStatus(68);
+  engine::SetProgress(5);
   if ((settings.F2 & kF2KeepInstallLog) == 0) {
-    core::DeleteFile(core::JoinPath(run.data_folder, install::kInstallLogName), 0);
+    core::DeleteFile(core::JoinPath(run.data_folder, engine::kInstallLogName), 0);
   }
   RemoveSharedFiles(run);
-  install::SetProgress(10);
+  engine::SetProgress(10);
 
   RemoveRecordedFiles(run);
-  CancelPendingOperations(run.deleted_files, false);
-  install::SetProgress(93);
+  engine::CancelPendingOperations(run.deleted_files, false);
+  engine::SetProgress(93);
   RemoveRecordedFolders(run);
-  WriteUninstallRecord();
-  ClearRecord();
+  engine::WriteUninstallRecord();
+  engine::ClearRecord();
   RemoveStartMenuGroup(run);
-  install::HoldStatusFor(kProgressPageMs);
+  engine::HoldStatusFor(kProgressPageMs);
 
-  install::SetStatus(69);
-  install::SetProgress(96);
+  engine::SetStatus(69);
+  engine::SetProgress(96);
   RemoveRegistryValues(run);
   RemoveFirewallExceptions(run);
   RemoveDriverPackages(run);
   if ((settings.F1 & kF1DeleteInstallationFolder) != 0) DeleteInstallationFolder(run);
-  install::SetProgress(98);
+  engine::SetProgress(98);
   if (!settings.SharedPath.IsBlank()) core::RemoveDirectory(settings.SharedPath);
 
   if (run.failures.IsEmpty()) FinishRegistration(run, product_name);
 
   key.CloseAll();
   key.Close();
-  install::NotifyShellFolderChanged(install::FolderPath(
-      settings.ShortcutMode == 1 ? install::SystemFolder::DesktopAll
-                                 : install::SystemFolder::Desktop));
-  install::SetProgress(100);
+  engine::NotifyShellFolderChanged(engine::FolderPath(
+      settings.ShortcutMode == 1 ? engine::SystemFolder::DesktopAll
+                                 : engine::SystemFolder::Desktop));
+  engine::SetProgress(100);
   if ((settings.F2 & payload::kF2SixtyFourBit) != 0) core::RevertKeptFsRedirection();
   if ((settings.F2 & kF2CloseProgressPage) != 0) {
-    install::HoldStatusFor(kProgressPageMs);
-    install::CloseProgressPage();
+    engine::HoldStatusFor(kProgressPageMs);
+    ui::CloseProgressPage();
   }
 
   // End.
@@ -307,21 +310,21 @@ bool Uninstall(const core::String& product_name) {
     if (!run.automatic) {
       const core::String text = FillLanguageFormat(10, run.failures);
       const core::String caption = payload::LanguageString(20);
-      ui::ShowMessage(text.Text(), caption.Text(), MB_OK | MB_ICONEXCLAMATION);
+      engine::ShowMessage(text.Text(), caption.Text(), MB_OK | MB_ICONEXCLAMATION);
     }
     return false;
   }
   if (!run.automatic) {
     const core::String text = payload::LanguageString(34);
     const core::String caption = payload::LanguageString(15);
-    ui::ShowMessage(text.Text(), caption.Text(), MB_OK | MB_ICONINFORMATION);
+    engine::ShowMessage(text.Text(), caption.Text(), MB_OK | MB_ICONINFORMATION);
   }
   if ((settings.F2 & kF2RestartQuestion) != 0) {
     bool restart = true;
     if (!run.automatic) {
       const core::String question = payload::LanguageString(74);
       const core::String caption = payload::LanguageString(20);
-      restart = ui::AskYesNo(question.Text(), caption.Text());
+      restart = engine::AskYesNo(question.Text(), caption.Text());
     }
     if (restart) core::ShutdownSystem(kShutdownRestart, 0, kRestartReason);
   }

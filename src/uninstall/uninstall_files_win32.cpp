@@ -5,13 +5,13 @@
 #include "core/path.h"
 #include "core/registry.h"
 #include "core/win32.h"
-#include "install/progress.h"
-#include "install/system_folders.h"
+#include "engine/progress.h"
+#include "engine/system_folders.h"
+#include "engine/uninstall_record.h"
 #include "payload/language.h"
 #include "payload/settings.h"
 #include "uninstall/folder_guard.h"
 #include "uninstall/uninstall_driver.h"
-#include "uninstall/uninstall_record.h"
 
 namespace uninstall {
 namespace {
@@ -46,8 +46,8 @@ void DeleteClassKey(const core::String& path) {
 }  // namespace
 
 void RemoveRecordedFiles(UninstallRun& run) {
-  ClearRecord();
-  const core::Array<core::String>& lines = LoadedRecord().lines;
+  engine::ClearRecord();
+  const core::Array<core::String>& lines = engine::LoadedRecord().lines;
   const int count = lines.Count();
   const core::String failure_label = payload::LanguageString(58);
   for (int i = 0; i < count; ++i) {
@@ -61,8 +61,8 @@ void RemoveRecordedFiles(UninstallRun& run) {
       DeleteClassKey(line.Mid(1));
       continue;
     }
-    install::SetStatusText(line);
-    install::SetProgress(11 + static_cast<int>(82LL * i / count));
+    engine::SetStatusText(line);
+    engine::SetProgress(11 + static_cast<int>(82LL * i / count));
     if (!core::FileExists(line)) continue;
     if (core::DeleteFile(line, 0)) {
       core::String lowered = line;
@@ -70,7 +70,7 @@ void RemoveRecordedFiles(UninstallRun& run) {
       run.deleted_files.Set(lowered, true);
     } else {
       run.failures.AppendFormat("%s %s\r\n", failure_label.Text(), line.Text());
-      AddRecordLine(line, kRecordFile);
+      engine::AddRecordLine(line, engine::kRecordFile);
     }
   }
 }
@@ -103,9 +103,9 @@ void RemoveRecordedFolders(UninstallRun& run) {
 void RemoveStartMenuGroup(UninstallRun& /*run*/) {
   const payload::InstallSettings& settings = payload::Settings();
   if (settings.ProductStartMenu.IsBlank()) return;
-  const core::String programs = install::FolderPath(
-      settings.ShortcutMode == 1 ? install::SystemFolder::ProgramsAll
-                                 : install::SystemFolder::Programs);
+  const core::String programs = engine::FolderPath(
+      settings.ShortcutMode == 1 ? engine::SystemFolder::ProgramsAll
+                                 : engine::SystemFolder::Programs);
   core::String folder =
       WithoutTrailingBackslashes(core::JoinPath(programs, settings.ProductStartMenu));
   const core::Array<core::String> protected_folders = SystemProtectedFolders();
@@ -120,8 +120,8 @@ void RemoveStartMenuGroup(UninstallRun& /*run*/) {
 
 void DeleteInstallationFolder(UninstallRun& run) {
   const core::String& folder = run.installation_folder;
-  if (core::SamePath(folder, install::FolderPath(install::SystemFolder::ProgramFiles)) ||
-      core::SamePath(folder, install::FolderPath(install::SystemFolder::Windows))) {
+  if (core::SamePath(folder, engine::FolderPath(engine::SystemFolder::ProgramFiles)) ||
+      core::SamePath(folder, engine::FolderPath(engine::SystemFolder::Windows))) {
     return;
   }
   if (IsProtectedFolder(folder, SystemProtectedFolders())) return;

@@ -3,15 +3,16 @@
 #include "core/file.h"
 #include "core/path.h"
 #include "core/registry.h"
+#include "core/system_library.h"
 #include "core/win32.h"
 #include "core/windows_version.h"
-#include "install/component_registration.h"
-#include "install/installation_state.h"
-#include "install/progress.h"
-#include "install/system_folders.h"
+#include "engine/installation_state.h"
+#include "engine/message_box.h"
+#include "engine/progress.h"
+#include "engine/system_folders.h"
+#include "engine/type_library.h"
 #include "payload/language.h"
 #include "payload/settings.h"
-#include "ui/message_box.h"
 #include "uninstall/uninstall_driver.h"
 
 namespace uninstall {
@@ -83,8 +84,7 @@ void UnregisterServer(const core::String& path) {
   HMODULE library = LoadProductLibrary(path);
   if (library == nullptr) return;
   using UnregisterFn = HRESULT(STDAPICALLTYPE*)();
-  auto unregister = reinterpret_cast<UnregisterFn>(
-      reinterpret_cast<void*>(GetProcAddress(library, "DllUnregisterServer")));
+  auto unregister = core::FindProc<UnregisterFn>(library, "DllUnregisterServer");
   if (unregister != nullptr) unregister();
   FreeLibrary(library);
 }
@@ -100,12 +100,12 @@ void ReleaseSharedFile(core::RegistryKey& key, const SharedToken& token, bool au
   }
   if (remaining > 0 || token.keep_file) return;
   if (token.unregister_server) UnregisterServer(token.path);
-  if (token.unregister_type_library) install::UnregisterTypeLibraryFile(token.path);
+  if (token.unregister_type_library) engine::UnregisterTypeLibraryFile(token.path);
   if (!core::FileExists(token.path)) return;
   if (!automatic && (payload::Settings().F1 & kF1AskSharedFiles) != 0) {
     const core::String question = FillLanguageFormat(59, token.path);
     const core::String caption = payload::LanguageString(35);
-    if (!ui::AskYesNo(question.Text(), caption.Text())) return;
+    if (!engine::AskYesNo(question.Text(), caption.Text())) return;
   }
   core::DeleteFile(token.path, 0);
 }
@@ -113,11 +113,11 @@ void ReleaseSharedFile(core::RegistryKey& key, const SharedToken& token, bool au
 }  // namespace
 
 void RemoveFonts(UninstallRun& run) {
-  const core::String& fonts = install::Installation().ProductFonts;
+  const core::String& fonts = engine::Installation().ProductFonts;
   const char* fonts_key = core::IsWindowsNT()
                               ? "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts"
                               : "Software\\Microsoft\\Windows\\CurrentVersion\\Fonts";
-  const core::String fonts_folder = install::FolderPath(install::SystemFolder::Fonts);
+  const core::String fonts_folder = engine::FolderPath(engine::SystemFolder::Fonts);
   int removed = 0;
   int at = 0;
   core::String registry_name;
@@ -126,7 +126,7 @@ void RemoveFonts(UninstallRun& run) {
     if (!run.automatic && (payload::Settings().F1 & kF1AskFonts) != 0) {
       const core::String question = FillLanguageFormat(56, registry_name);
       const core::String caption = payload::LanguageString(57);
-      if (!ui::AskYesNo(question.Text(), caption.Text())) continue;
+      if (!engine::AskYesNo(question.Text(), caption.Text())) continue;
     }
     core::RegistryKey key;
     key.DeleteValueAt(HKEY_LOCAL_MACHINE, fonts_key, registry_name.Text());
@@ -136,13 +136,13 @@ void RemoveFonts(UninstallRun& run) {
   }
   run.product_key->DeleteValue("ProductFonts");
   if (removed > 0) BroadcastFontChange();
-  install::HoldStatusFor(kProgressPageMs);
+  engine::HoldStatusFor(kProgressPageMs);
 }
 
 void RemoveSharedFiles(UninstallRun& run) {
   // Without shared files there is no count to adjust: a system without the SharedDLLs key (a
   // fresh one, where no installation counted anything yet) must not fail the run.
-  if (install::Installation().SharedFiles.IsBlank()) return;
+  if (engine::Installation().SharedFiles.IsBlank()) return;
   core::RegistryKey key;
   if (key.Open(HKEY_LOCAL_MACHINE, kSharedDllsKey, core::REGKEY_OPEN_ONLY,
                core::kRegistryReadWrite) == 0) {
@@ -150,7 +150,7 @@ void RemoveSharedFiles(UninstallRun& run) {
         "REGISTRY ERROR:  Unable to adjust shared file reference counts.\r\n\r\n");
     return;
   }
-  const core::String& shared = install::Installation().SharedFiles;
+  const core::String& shared = engine::Installation().SharedFiles;
   int at = 0;
   core::String token;
   while (NextQuoted(shared, &at, &token)) {

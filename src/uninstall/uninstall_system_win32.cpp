@@ -2,15 +2,17 @@
 #include "core/file.h"
 #include "core/path.h"
 #include "core/registry.h"
+#include "core/system_library.h"
 #include "core/win32.h"
-#include "install/command_line.h"
-#include "install/later_steps.h"
-#include "install/path_variables.h"
-#include "install/system_folders.h"
+#include "engine/command_line.h"
+#include "engine/firewall.h"
+#include "engine/launching.h"
+#include "engine/message_box.h"
+#include "engine/path_variables.h"
+#include "engine/system_folders.h"
+#include "engine/uninstall_record.h"
 #include "payload/settings.h"
-#include "ui/message_box.h"
 #include "uninstall/uninstall_driver.h"
-#include "uninstall/uninstall_record.h"
 
 namespace uninstall {
 namespace {
@@ -57,7 +59,7 @@ void CallUninstallOemInf(void* context) {
 
 void RemoveRegistryValues(UninstallRun& run) {
   core::RegistryKey key;
-  for (const core::String& line : LoadedRecord().registry) {
+  for (const core::String& line : engine::LoadedRecord().registry) {
     if (!line.IsBlank()) key.DeleteValueByRootPath(line);
   }
   const core::String& product_registry = payload::Settings().ProductRegistry;
@@ -69,35 +71,34 @@ void RemoveRegistryValues(UninstallRun& run) {
 }
 
 void RemoveFirewallExceptions(UninstallRun& run) {
-  for (const core::String& line : LoadedRecord().firewall) {
+  for (const core::String& line : engine::LoadedRecord().firewall) {
     const core::Array<core::String> fields = FirewallFields(line);
     if (fields.Count() != kFirewallFields) continue;
     if (AllDigits(fields[0])) {
       const uint32_t port = static_cast<uint32_t>(fields[0].ParseInt64());
       const uint32_t protocols = static_cast<uint32_t>(fields[2].ParseInt64());
-      install::RemoveFirewallPort(port, protocols);
+      engine::RemoveFirewallPort(port, protocols);
     } else {
       core::String program = fields[0];
-      install::ExpandPathVariables(&program);
+      engine::ExpandPathVariables(&program);
       core::MakeAbsolute(&program, run.installation_folder, false);
-      install::RemoveFirewallProgram(program);
+      engine::RemoveFirewallProgram(program);
     }
   }
 }
 
 void RemoveDriverPackages(UninstallRun& /*run*/) {
-  const core::Array<core::String>& lines = LoadedRecord().inf;
+  const core::Array<core::String>& lines = engine::LoadedRecord().inf;
   if (lines.Count() == 0) return;
   HMODULE setupapi = LoadSystemLibrary("Setupapi.dll");
   if (setupapi == nullptr) return;
   InfCall call;
-  call.function = reinterpret_cast<UninstallOemInfFn>(
-      reinterpret_cast<void*>(GetProcAddress(setupapi, "SetupUninstallOEMInfA")));
+  call.function = core::FindProc<UninstallOemInfFn>(setupapi, "SetupUninstallOEMInfA");
   if (call.function != nullptr) {
     for (const core::String& line : lines) {
       core::ClearAttributes(line, FILE_ATTRIBUTE_READONLY);
       call.file_name = core::FileNamePart(line);
-      install::CallWithFaultGuard(&CallUninstallOemInf, &call);
+      engine::CallWithFaultGuard(&CallUninstallOemInf, &call);
     }
   }
   FreeLibrary(setupapi);
@@ -105,12 +106,12 @@ void RemoveDriverPackages(UninstallRun& /*run*/) {
 
 void UndoPathEdit(UninstallRun& run) {
   core::String autoexec;
-  autoexec.AppendChar(install::BootDriveLetter());
+  autoexec.AppendChar(engine::BootDriveLetter());
   autoexec.Append(":\\autoexec.bat");
   core::String text;
   if (core::LoadFile(autoexec, &text) != core::FILE_OK) {
     if (!run.automatic) {
-      ui::ShowErrorFormat(
+      engine::ShowErrorFormat(
           "Unable to modify %s.  You will need to manually %s %s %s the PATH environment "
           "variable.\r\n\r\n",
           autoexec.Text(), "remove", run.installation_folder.Text(), "from");

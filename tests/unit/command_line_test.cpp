@@ -1,4 +1,4 @@
-#include "install/command_line.h"
+#include "engine/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "core/fatal.h"
 #include "unit/fatal_line.h"
 
-namespace install {
+namespace engine {
 namespace {
 
 std::string Str(const core::String& s) { return std::string(s.Text(), s.Length()); }
@@ -322,4 +322,4 @@ TEST(ReadCommandLine, GoodLinesReturnTheirRoute) {
 }
 
 }  // namespace
-}  // namespace install
+}  // namespace engine

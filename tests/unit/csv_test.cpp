@@ -1,13 +1,13 @@
 // The "[AutoClose]" CSV rules: when a field is quoted, how quotes are doubled, and how a line is
 // split back with quote protection, trimming and empty fields.
-#include "uninstall/csv.h"
+#include "engine/csv.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace uninstall {
+namespace engine {
 namespace {
 
 using core::String;
@@ -85,4 +85,4 @@ TEST(CsvTest, WrittenFieldsSplitBackToThemselves) {
 }
 
 }  // namespace
-}  // namespace uninstall
+}  // namespace engine

@@ -1,15 +1,15 @@
 // The installation log's pure side: the failure blocks, the report header with its optional
 // lines, the report ending, the question text and the finishing decisions.
-#include "install/install_log.h"
+#include "engine/install_log.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "install/command_line.h"
+#include "engine/command_line.h"
 #include "payload/settings.h"
 
-namespace install {
+namespace engine {
 namespace {
 
 using core::String;
@@ -183,4 +183,4 @@ TEST(InstallLogTest, FinishDecisions) {
 }
 
 }  // namespace
-}  // namespace install
+}  // namespace engine

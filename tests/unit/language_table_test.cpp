@@ -10,10 +10,10 @@
 
 #include "builder/project.h"
 #include "core/string.h"
+#include "engine/install_log.h"
+#include "engine/uninstall_record.h"
 #include "gtest/gtest.h"
-#include "install/install_log.h"
 #include "payload/corrupt.h"
-#include "uninstall/uninstall_record.h"
 
 namespace builder {
 namespace {
@@ -112,7 +112,7 @@ TEST(LanguageTableTest, FilledFormatsShowEveryArgument) {
                     {"12.5 MB", "Q:", "3.0 KB"}));
   EXPECT_TRUE(shows(core::String::Formatted(texts[26].c_str(), 7, 'Q'), {"7", "Q:"}));
   EXPECT_TRUE(shows(payload::FormatCorruptText(texts[13].c_str(), 4711), {"4711"}));
-  EXPECT_TRUE(shows(install::FillLogPath(core::String(texts[40].c_str()), "C:\\P\\Install.LOG"),
+  EXPECT_TRUE(shows(engine::FillLogPath(core::String(texts[40].c_str()), "C:\\P\\Install.LOG"),
                     {"C:\\P\\Install.LOG"}));
 }
 #pragma GCC diagnostic pop
@@ -121,22 +121,22 @@ TEST(LanguageTableTest, UninstallerTextsComeBackWholeFromTheRecord) {
   const std::vector<std::string> texts = EnglishTexts();
   std::vector<int> numbers;
   core::Array<core::String> carried;
-  for (int i = 0; uninstall::kUninstallerStrings[i] >= 0; ++i) {
-    const int n = uninstall::kUninstallerStrings[i];
+  for (int i = 0; engine::kUninstallerStrings[i] >= 0; ++i) {
+    const int n = engine::kUninstallerStrings[i];
     ASSERT_LT(static_cast<size_t>(n), texts.size());
     numbers.push_back(n);
     carried.Append(core::String(texts[n].c_str()));
   }
-  uninstall::RecordCollection collection;
-  uninstall::RecordTexts record_texts;
+  engine::RecordCollection collection;
+  engine::RecordTexts record_texts;
   record_texts.strings = &carried;
   record_texts.subtitle = "Subtitle";
-  uninstall::RecordContents contents;
-  uninstall::ParseUninstallRecord(uninstall::BuildUninstallRecord(collection, record_texts),
+  engine::RecordContents contents;
+  engine::ParseUninstallRecord(engine::BuildUninstallRecord(collection, record_texts),
                                   &contents);
   ASSERT_EQ(contents.strings.Count(), static_cast<int>(numbers.size()));
   for (size_t i = 0; i < numbers.size(); ++i) {
-    const uninstall::RecordString& entry = contents.strings.At(static_cast<int>(i));
+    const engine::RecordString& entry = contents.strings.At(static_cast<int>(i));
     EXPECT_EQ(entry.number, numbers[i]);
     EXPECT_FALSE(entry.text.IsEmpty()) << "string " << numbers[i];
     EXPECT_EQ(Str(entry.text), texts[numbers[i]]) << "string " << numbers[i];

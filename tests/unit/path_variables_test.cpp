@@ -1,13 +1,13 @@
-#include "install/path_variables.h"
+#include "engine/path_variables.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
-#include "install/system_folders.h"
+#include "engine/system_folders.h"
 
-namespace install {
+namespace engine {
 namespace {
 
 std::string S(const core::String& s) { return std::string(s.Text(), s.Length()); }
@@ -329,4 +329,4 @@ TEST(TextPlaceholders, EveryOccurrenceWithoutRegardToCase) {
 }
 
 }  // namespace
-}  // namespace install
+}  // namespace engine

@@ -1,6 +1,6 @@
 // The pending-file-operations clean-up: which (source, target) pairs are dropped, what goes to
 // the Recycle Bin, the log lines, and the padding of an odd list.
-#include "uninstall/pending_operations.h"
+#include "engine/pending_operations.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace uninstall {
+namespace engine {
 namespace {
 
 using core::String;
@@ -117,4 +117,4 @@ TEST(PendingPrefixTest, LeadingRunOfBackslashQuestionAndBangIsRemoved) {
 }
 
 }  // namespace
-}  // namespace uninstall
+}  // namespace engine

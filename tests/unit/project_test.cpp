@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/stream.h"
+#include "engine/command_line.h"
 #include "gtest/gtest.h"
-#include "install/command_line.h"
 #include "payload/archive.h"
 #include "payload/archive_hooks.h"
 #include "payload/container.h"
@@ -197,7 +197,7 @@ class ProjectTest : public ::testing::Test {
     fs::remove_all(dir_, ec);
     payload::Settings() = payload::InstallSettings();
     payload::ClearLanguages();
-    install::Options() = install::CommandLineOptions();
+    engine::Options() = engine::CommandLineOptions();
   }
 
   void Write(const std::string& name, const std::string& contents) {

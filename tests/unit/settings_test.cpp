@@ -11,7 +11,6 @@
 
 #include "builder/settings_writer.h"
 #include "core/fatal.h"
-#include "install/command_line.h"
 #include "payload/container.h"
 #include "payload/language.h"
 #include "payload/settings_flags.h"
@@ -84,18 +83,17 @@ class SettingsTest : public ::testing::Test {
     hooks.common_app_data_folder = &TestAppData;
     hooks.expand_path_variables = &TestExpand;
     hooks.disable_fs_redirection = &TestRedirection;
-    install::Options() = install::CommandLineOptions();
     ClearLanguages();
   }
   void TearDown() override {
     ActiveSettingsHooks() = DefaultSettingsHooks();
-    install::Options() = install::CommandLineOptions();
     ClearLanguages();
   }
 
-  static const InstallSettings& Read(const SettingsData& data) {
+  static const InstallSettings& Read(const SettingsData& data,
+                                     const SettingsOverrides& overrides = {}) {
     const String block = EncodeSettings(data);
-    ReadInstallSettings(block.Text(), block.Length());
+    ReadInstallSettings(block.Text(), block.Length(), overrides);
     return Settings();
   }
   // The code with which reading block stops, or 0 when it is read to its end.
@@ -432,10 +430,11 @@ TEST_F(SettingsTest, OptionalFieldsAreAbsentWithoutTheirBits) {
 }
 
 TEST_F(SettingsTest, CommandLineProductNameWins) {
-  install::Options().product_name = "Given";
+  SettingsOverrides overrides;
+  overrides.product_name = "Given";
   SettingsData d;
   d.product_name = "Stored";
-  const InstallSettings& s = Read(d);
+  const InstallSettings& s = Read(d, overrides);
   EXPECT_STREQ("Given", s.product_name.Text());
   EXPECT_STREQ("Given", s.product_description.Text());
   EXPECT_STREQ("Given", s.ProductStartMenu.Text());
@@ -452,11 +451,13 @@ TEST_F(SettingsTest, AutomaticModeByteAndCommandLine) {
                         {1, true, true},   {2, true, false}, {2, false, false},
                         {3, true, true},   {3, false, false}};
   for (const Case& c : cases) {
-    install::Options().automatic_mode = c.command_line;
+    bool automatic_mode = c.command_line;
+    SettingsOverrides overrides;
+    overrides.automatic_mode = &automatic_mode;
     SettingsData d;
     d.automatic_mode_choice = c.byte;
-    Read(d);
-    EXPECT_EQ(c.expected, install::Options().automatic_mode)
+    Read(d, overrides);
+    EXPECT_EQ(c.expected, automatic_mode)
         << "byte " << int(c.byte) << " with /a " << c.command_line;
   }
 }

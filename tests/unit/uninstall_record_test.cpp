@@ -1,18 +1,18 @@
 // The uninstall record: recording lines with their de-duplication, the file built from the
 // collection, and the reader over whole files, odd and damaged ones included.
-#include "uninstall/uninstall_record.h"
+#include "engine/uninstall_record.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "install/command_line.h"
+#include "engine/command_line.h"
 #include "payload/language.h"
 #include "payload/settings.h"
 #include "payload/settings_hooks.h"
 
-namespace uninstall {
+namespace engine {
 namespace {
 
 using core::String;
@@ -317,14 +317,14 @@ TEST_F(UninstallRecordTest, RecordFromSettingsUsesTheLanguageTableAndTheSettings
 }
 
 TEST_F(UninstallRecordTest, DataFolderJoinsTheSubfolderWhenThereIsOne) {
-  const core::String saved = install::Options().installation_directory;
+  const core::String saved = engine::Options().installation_directory;
   payload::Settings().installation_directory = "C:\\Default";
-  install::Options().installation_directory = "C:\\Prod";  // the directory in use wins
+  engine::Options().installation_directory = "C:\\Prod";  // the directory in use wins
   EXPECT_EQ(Bytes(UninstallDataFolder()), "C:\\Prod");
   payload::Settings().UninstallSubdir = "Uninstall";
   EXPECT_EQ(Bytes(UninstallDataFolder()), "C:\\Prod\\Uninstall");
-  install::Options().installation_directory = saved;
+  engine::Options().installation_directory = saved;
 }
 
 }  // namespace
-}  // namespace uninstall
+}  // namespace engine

@@ -1,6 +1,7 @@
 // Component registration under Wine: shared-file reference counts and the SharedFiles text, COM
 // servers that register, lack the entry point or fault, type libraries, driver packages, an
 // installer package made with wixl, binding of executables, fonts and control-panel applets.
+#include "engine/type_library.h"
 #include "install/component_registration.h"
 
 #include <gtest/gtest.h>
@@ -10,16 +11,16 @@
 #include "core/file.h"
 #include "core/path.h"
 #include "core/registry.h"
+#include "engine/command_line.h"
+#include "engine/install_log.h"
+#include "engine/installation_state.h"
+#include "engine/process_state_win32.h"
+#include "engine/system_folders.h"
+#include "engine/uninstall_record.h"
 #include "file_test_support.h"
-#include "install/command_line.h"
 #include "install/component_texts.h"
-#include "install/install_log.h"
-#include "install/installation_state.h"
-#include "install/process_state_win32.h"
-#include "install/system_folders.h"
 #include "payload/settings.h"
 #include "payload/settings_flags.h"
-#include "uninstall/uninstall_record.h"
 
 namespace install {
 namespace {
@@ -52,29 +53,29 @@ class ComponentRegistrationTest : public core::file_test::ScratchTest {
   void SetUp() override {
     ScratchTest::SetUp();
     payload::Settings() = payload::InstallSettings();
-    Options() = CommandLineOptions();
-    Options().automatic_mode = true;
-    Installation() = InstallationState();
-    uninstall::Collection() = uninstall::RecordCollection();
-    FailureSummary().Clear();
-    ASSERT_TRUE(OpenStepLog());
+    engine::Options() = engine::CommandLineOptions();
+    engine::Options().automatic_mode = true;
+    engine::Installation() = engine::InstallationState();
+    engine::Collection() = engine::RecordCollection();
+    engine::FailureSummary().Clear();
+    ASSERT_TRUE(engine::OpenStepLog());
   }
   void TearDown() override {
-    CloseStepLog();
+    engine::CloseStepLog();
     payload::Settings() = payload::InstallSettings();
-    Options() = CommandLineOptions();
-    Installation() = InstallationState();
-    uninstall::Collection() = uninstall::RecordCollection();
-    FailureSummary().Clear();
+    engine::Options() = engine::CommandLineOptions();
+    engine::Installation() = engine::InstallationState();
+    engine::Collection() = engine::RecordCollection();
+    engine::FailureSummary().Clear();
     ScratchTest::TearDown();
   }
   std::string StepLog() const {
-    Process().temporary_log.Flush();
+    engine::Process().temporary_log.Flush();
     String text;
-    core::LoadFile(Process().temporary_log.Name(), &text);
+    core::LoadFile(engine::Process().temporary_log.Name(), &text);
     return Bytes(text);
   }
-  std::string Summary() const { return Bytes(FailureSummary()); }
+  std::string Summary() const { return Bytes(engine::FailureSummary()); }
 };
 
 // --- shared-file reference counts ---
@@ -109,7 +110,7 @@ TEST_F(SharedCountTest, CountsFromZeroAndFromAnExistingCount) {
   const String counted = Shared("counted.dll");
   const String library = Shared("types.tlb");
   ASSERT_TRUE(shared_.WriteDword(counted.Text(), 2, 0));
-  InstallationState& state = Installation();
+  engine::InstallationState& state = engine::Installation();
   state.shared_file_entries.Append(fresh);
   state.shared_file_entries.Append(counted + "^");
   state.shared_file_entries.Append(library + "\xA9");
@@ -134,7 +135,7 @@ TEST_F(SharedCountTest, AnEntryOfTheEarlierInstallationIsNotCountedAgain) {
   ASSERT_TRUE(shared_.WriteDword(other_flag.Text(), 1, 0));
   String earlier_entry = listed + "^";
   earlier_entry.ToUpper();  // the earlier text is compared without regard to case
-  InstallationState& state = Installation();
+  engine::InstallationState& state = engine::Installation();
   state.SharedFiles = "\"" + earlier_entry + "\";\"" + other_flag + "\"";
   const String earlier = state.SharedFiles;
   state.shared_file_entries.Append(listed + "^");
@@ -156,23 +157,23 @@ TEST_F(ComponentRegistrationTest, WithoutTheSharedDllsKeyNothingIsCounted) {
     GTEST_SKIP() << "the SharedDLLs key holds counts of other products";
   }
   payload::Settings().F1 = payload::kF1Uninstaller;
-  Installation().shared_file_entries.Append(Path("a.dll"));
-  Installation().SharedFiles = "\"C:\\earlier.dll\"";
+  engine::Installation().shared_file_entries.Append(Path("a.dll"));
+  engine::Installation().SharedFiles = "\"C:\\earlier.dll\"";
 
   CountSharedFiles();
 
   EXPECT_EQ(Summary(), "Registry error: unable to increment shared file reference counts.\r\n\r\n");
   EXPECT_EQ(StepLog(), "");
-  EXPECT_EQ(Bytes(Installation().SharedFiles), "\"C:\\earlier.dll\"");
+  EXPECT_EQ(Bytes(engine::Installation().SharedFiles), "\"C:\\earlier.dll\"");
   EXPECT_FALSE(key.KeyExists(HKEY_LOCAL_MACHINE, kSharedDllsKey, 0));
 }
 
 TEST_F(SharedCountTest, NothingIsCountedWithoutUninstallInformation) {
   const String path = Shared("kept.dll");
-  Installation().shared_file_entries.Append(path);
+  engine::Installation().shared_file_entries.Append(path);
   CountSharedFiles();
   EXPECT_EQ(Count(path), -1);
-  EXPECT_TRUE(Installation().SharedFiles.IsEmpty());
+  EXPECT_TRUE(engine::Installation().SharedFiles.IsEmpty());
 }
 
 // --- COM servers, type libraries and driver packages ---
@@ -183,7 +184,7 @@ TEST_F(ComponentRegistrationTest, ComServersRegisterFailOrCrashOneByOne) {
   const String faulting = FixturePath("com_faulting.dll");
   const String registering = FixturePath("com_registering.dll");
   const String missing = Path("missing.dll");
-  InstallationState& state = Installation();
+  engine::InstallationState& state = engine::Installation();
   state.com_servers.Append(without);
   state.com_servers.Append(faulting);
   state.com_servers.Append(registering);  // the next server follows a crash
@@ -216,7 +217,7 @@ TEST_F(ComponentRegistrationTest, ComServerFindsTheLibrariesBesideIt) {
   ASSERT_TRUE(
       core::CopyFile(FixturePath("com_dependent.dll"), server, core::FCOPY_CREATE_DIRECTORIES));
   ASSERT_TRUE(core::CopyFile(FixturePath("com_helper.dll"), Path("Product\\com_helper.dll"), 0));
-  Installation().com_servers.Append(server);
+  engine::Installation().com_servers.Append(server);
 
   RegisterComponents();
 
@@ -227,7 +228,7 @@ TEST_F(ComponentRegistrationTest, ComServerFindsTheLibrariesBesideIt) {
 }
 
 TEST_F(ComponentRegistrationTest, ComServerWithoutEntryPointFailsInTheStepLogOnly) {
-  Installation().com_servers.Append(FixturePath("com_without_register.dll"));
+  engine::Installation().com_servers.Append(FixturePath("com_without_register.dll"));
   RegisterComponents();
   EXPECT_NE(StepLog().find("GetProcAddress(\"DllRegisterServer\") Failed\r\n"), std::string::npos);
   EXPECT_EQ(Summary(), "");
@@ -254,8 +255,8 @@ TEST_F(ComponentRegistrationTest, TypeLibrariesRegisterAndUnregister) {
   ASSERT_TRUE(core::CopyFile(original, copy, 0));
   Make("broken.tlb", "not a type library");
   const String broken = Path("broken.tlb");
-  Installation().type_libraries.Append(copy);
-  Installation().type_libraries.Append(broken);
+  engine::Installation().type_libraries.Append(copy);
+  engine::Installation().type_libraries.Append(broken);
 
   RegisterComponents();
 
@@ -273,11 +274,11 @@ TEST_F(ComponentRegistrationTest, TypeLibrariesRegisterAndUnregister) {
   EXPECT_TRUE(ReadClassesDefault(kStdOleKey).EqualsNoCase(copy))
       << ReadClassesDefault(kStdOleKey).Text();
 
-  EXPECT_TRUE(UnregisterTypeLibraryFile(copy));
+  EXPECT_TRUE(engine::UnregisterTypeLibraryFile(copy));
   EXPECT_EQ(Bytes(ReadClassesDefault(kStdOleKey)), "<no key>");
-  EXPECT_FALSE(UnregisterTypeLibraryFile(broken));
+  EXPECT_FALSE(engine::UnregisterTypeLibraryFile(broken));
 
-  EXPECT_TRUE(RegisterTypeLibraryFile(original));
+  EXPECT_TRUE(engine::RegisterTypeLibraryFile(original));
   EXPECT_TRUE(ReadClassesDefault(kStdOleKey).EqualsNoCase(original));
 }
 
@@ -288,8 +289,8 @@ TEST_F(ComponentRegistrationTest, DriverPackageRecordsTheCopiedInfPath) {
        "DriverVer=01/01/2020,1.0.0.0\r\n");
   const String inf = Path("sample.inf");
   const String missing = Path("missing.inf");
-  Installation().driver_packages.Append(inf);
-  Installation().driver_packages.Append(missing);
+  engine::Installation().driver_packages.Append(inf);
+  engine::Installation().driver_packages.Append(missing);
 
   RegisterComponents();
 
@@ -302,7 +303,7 @@ TEST_F(ComponentRegistrationTest, DriverPackageRecordsTheCopiedInfPath) {
   const std::string copied = log.substr(start.size(), end - start.size());
   EXPECT_NE(copied, Bytes(inf));
   EXPECT_TRUE(core::FileExists(String(copied.c_str()))) << copied;
-  EXPECT_EQ(Bytes(uninstall::Collection().inf_text), copied + "\r\n");
+  EXPECT_EQ(Bytes(engine::Collection().inf_text), copied + "\r\n");
   EXPECT_EQ(log.substr(end + 2, std::string::npos)
                 .find("Installing driver \"" + Bytes(missing) + "\"...FAILED!  "),
             0u)
@@ -331,7 +332,7 @@ TEST_F(ComponentRegistrationTest, InstallerPackageInstallsSilentlyOrReportsItsCo
   const std::string installed = "Installing MSI package \"" + Bytes(package) + "\"...OK\r\n";
   EXPECT_EQ(StepLog(), installed);
   EXPECT_EQ(Summary(), "");
-  const String placed = core::JoinPath(FolderPath(SystemFolder::ProgramFiles),
+  const String placed = core::JoinPath(engine::FolderPath(engine::SystemFolder::ProgramFiles),
                                        "Vantorell Sample Package\\sample.txt");
   EXPECT_TRUE(core::FileExists(placed)) << placed.Text();
 
@@ -381,9 +382,9 @@ TEST_F(ComponentRegistrationTest, FontGoesToTheFontsKeyAndProductFonts) {
   EXPECT_EQ(Bytes(ReadHklm(fonts_key, "Vantorell Test Face (TrueType)")), "vtface.ttf");
   EXPECT_EQ(Bytes(ReadHklm(fonts_key, "Vantorell Shared Face")), "vtshared.fon");
   // A font with the not-recorded option stays registered at uninstallation.
-  EXPECT_EQ(Bytes(Installation().ProductFonts),
+  EXPECT_EQ(Bytes(engine::Installation().ProductFonts),
             "\"Vantorell Test Face (TrueType)\" \"vtface.ttf\" ");
-  EXPECT_TRUE(Installation().font_added);
+  EXPECT_TRUE(engine::Installation().font_added);
   EXPECT_EQ(StepLog(), "");
   EXPECT_EQ(Summary(), "");
   NotifyFontsChanged();  // a posted broadcast: returns at once
@@ -408,14 +409,14 @@ TEST_F(ComponentRegistrationTest, AppletIsRegisteredUnderCplsWithItsRecordLine) 
   const std::string failed = StepLog();
   ASSERT_EQ(failed.find(start + "FAILED!\r\n"), 0u) << failed;
   EXPECT_EQ(failed.substr(failed.size() - 4), "\r\n\r\n");
-  EXPECT_TRUE(uninstall::Collection().registry_text.IsEmpty());
+  EXPECT_TRUE(engine::Collection().registry_text.IsEmpty());
 
   ASSERT_NE(key.Open(HKEY_LOCAL_MACHINE, cpls, 0, core::kRegistryReadWrite), 0);
   key.Close();
   RegisterFileAfterWrite(Record(12, "Vantorell Applet"), applet);
   EXPECT_EQ(StepLog().substr(failed.size()), start + "OK\r\n");
   EXPECT_EQ(Bytes(ReadHklm(cpls, "Vantorell Applet")), Bytes(applet));
-  EXPECT_EQ(Bytes(uninstall::Collection().registry_text),
+  EXPECT_EQ(Bytes(engine::Collection().registry_text),
             "\\HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Control Panel\\Cpls\\"
             "Vantorell Applet\r\n");
   EXPECT_EQ(Summary(), "");
@@ -425,8 +426,8 @@ TEST_F(ComponentRegistrationTest, AppletIsRegisteredUnderCplsWithItsRecordLine) 
 TEST_F(ComponentRegistrationTest, DriverPackageIsListedAfterWrite) {
   RegisterFileAfterWrite(Record(10), Path("a.inf"));
   RegisterFileAfterWrite(Record(10), Path("b.inf"));
-  ASSERT_EQ(Installation().driver_packages.Count(), 2);
-  EXPECT_EQ(Installation().driver_packages[1], Path("b.inf"));
+  ASSERT_EQ(engine::Installation().driver_packages.Count(), 2);
+  EXPECT_EQ(engine::Installation().driver_packages[1], Path("b.inf"));
   EXPECT_EQ(StepLog(), "");
 }
 

@@ -10,10 +10,10 @@
 
 #include "core/registry.h"
 #include "core/registry_path.h"
+#include "engine/command_line.h"
+#include "engine/install_log.h"
+#include "engine/process_state_win32.h"
 #include "file_test_support.h"
-#include "install/command_line.h"
-#include "install/install_log.h"
-#include "install/process_state_win32.h"
 #include "payload/settings.h"
 #include "uninstall/self_delete_batch.h"
 
@@ -110,12 +110,12 @@ TEST_F(PendingOperationsWin32Test, DropsDeletionsAndMovesOfInstalledFilesOnly) {
   PathSet installed;
   installed.Set(Lower(Path("installed.dll")), true);
   installed.Set(Lower(Path("target.dll")), true);
-  ASSERT_TRUE(install::OpenStepLog());
-  CancelPendingOperations(installed, true);
-  install::Process().temporary_log.Flush();
+  ASSERT_TRUE(engine::OpenStepLog());
+  engine::CancelPendingOperations(installed, true);
+  engine::Process().temporary_log.Flush();
   String log;
-  core::LoadFile(install::Process().temporary_log.Name(), &log);
-  install::CloseStepLog();
+  core::LoadFile(engine::Process().temporary_log.Name(), &log);
+  engine::CloseStepLog();
 
   const std::vector<std::string> after = Pending();
   EXPECT_FALSE(Contains(after, Path("installed.dll")));
@@ -150,7 +150,7 @@ TEST_F(PendingOperationsWin32Test, NothingMatchingLeavesTheListAsItWas) {
   const std::vector<std::string> before = Pending();
   PathSet nothing;
   nothing.Set("c:\\not\\pending.dll", true);
-  CancelPendingOperations(nothing, false);
+  engine::CancelPendingOperations(nothing, false);
   EXPECT_EQ(Pending(), before);
 }
 
@@ -212,7 +212,7 @@ constexpr char kChildInstallDir[] = "VT_SELF_DELETE_INSTALL_DIR";
 [[maybe_unused]] const bool kSelfDeleteChild = [] {
   char install_dir[MAX_PATH] = {};
   if (GetEnvironmentVariableA(kChildInstallDir, install_dir, MAX_PATH) != 0) {
-    install::Options().installation_directory = install_dir;
+    engine::Options().installation_directory = install_dir;
     payload::Settings().UninstallSubdir = "Data\\Uninstall";
     ExitProcess(StartSelfDeleteBatch() ? 10 : 11);
   }

@@ -15,18 +15,18 @@
 #include "core/fatal.h"
 #include "core/registry.h"
 #include "core/system_message.h"
+#include "engine/command_line.h"
+#include "engine/install_log.h"
+#include "engine/installation_state.h"
+#include "engine/process_state_win32.h"
+#include "engine/progress.h"
+#include "engine/uninstall_record.h"
 #include "file_test_support.h"
-#include "install/command_line.h"
 #include "install/file_rules.h"
-#include "install/install_log.h"
-#include "install/installation_state.h"
-#include "install/process_state_win32.h"
-#include "install/progress.h"
 #include "install/version_resource_win32.h"
 #include "payload/language.h"
 #include "payload/settings.h"
 #include "payload/settings_flags.h"
-#include "uninstall/uninstall_record.h"
 
 namespace install {
 namespace {
@@ -183,20 +183,20 @@ class FileInstallTest : public core::file_test::ScratchTest {
   void SetUp() override {
     ScratchTest::SetUp();
     ResetState();
-    Options().installation_directory = dir_;
+    engine::Options().installation_directory = dir_;
     payload::Settings().installation_directory = dir_;
     payload::Settings().SharedPath = Path("Shared");
     payload::SetLanguageString(kStringFolderFailure, "Could not create the folder");
     payload::SetLanguageString(kStringWriteFailure, "Could not write");
     payload::SetLanguageString(kStringQuietStatus, "Installing files");
     ClearPendingRenames();
-    ASSERT_TRUE(OpenStepLog());
+    ASSERT_TRUE(engine::OpenStepLog());
   }
   void TearDown() override {
-    CloseStepLog();
+    engine::CloseStepLog();
     ClearPendingRenames();
     ResetState();
-    Options().automatic_mode = false;
+    engine::Options().automatic_mode = false;
     ScratchTest::TearDown();
   }
   // Every process-wide record the file rules read or fill, as a new process has them, but in
@@ -204,26 +204,26 @@ class FileInstallTest : public core::file_test::ScratchTest {
   static void ResetState() {
     payload::Settings() = payload::InstallSettings();
     payload::ClearLanguages();
-    Installation() = InstallationState();
-    FailureSummary().Clear();
-    uninstall::Collection() = uninstall::RecordCollection();
-    Options() = CommandLineOptions();
-    Options().automatic_mode = true;
+    engine::Installation() = engine::InstallationState();
+    engine::FailureSummary().Clear();
+    engine::Collection() = engine::RecordCollection();
+    engine::Options() = engine::CommandLineOptions();
+    engine::Options().automatic_mode = true;
   }
 
   std::string LogText() const {
-    Process().temporary_log.Flush();
+    engine::Process().temporary_log.Flush();
     String text;
-    core::LoadFile(Process().temporary_log.Name(), &text);
+    core::LoadFile(engine::Process().temporary_log.Name(), &text);
     return S(text);
   }
-  std::string Failures() const { return S(FailureSummary()); }
-  std::string RecordText() const { return S(uninstall::Collection().record_text); }
+  std::string Failures() const { return S(engine::FailureSummary()); }
+  std::string RecordText() const { return S(engine::Collection().record_text); }
   std::string Contents(const char* name) const { return S(Load(name)); }
   bool Installed(const String& path) const {
     String lower = path;
     lower.ToLower();
-    return Installation().installed_files.Contains(lower);
+    return engine::Installation().installed_files.Contains(lower);
   }
 
   // A record with the given contents; the other fields as the archive leaves them by default.
@@ -387,7 +387,7 @@ TEST_F(FileInstallTest, PlainFileWithShortcutsIsRecordedListedAndLogged) {
   EXPECT_FALSE(entry.startup);
   EXPECT_FALSE(entry.not_recorded);
   EXPECT_FALSE(entry.expand_target);
-  EXPECT_EQ(Installation().shared_file_entries.Count(), 0);
+  EXPECT_EQ(engine::Installation().shared_file_entries.Count(), 0);
 }
 
 TEST_F(FileInstallTest, StartupKindAndNotOwnedFiles) {
@@ -413,7 +413,7 @@ TEST_F(FileInstallTest, StatusShowsTheDestinationOrTheQuietText) {
   HWND status = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
                               nullptr);
   ASSERT_NE(status, nullptr);
-  ProgressPage().status_text = status;
+  engine::ProgressPage().status_text = status;
   char text[MAX_PATH + 1] = {};
   InstallFileRecord(Record("shown.txt", kKindPlain, "a"));
   GetWindowTextA(status, text, sizeof(text));
@@ -423,7 +423,7 @@ TEST_F(FileInstallTest, StatusShowsTheDestinationOrTheQuietText) {
   InstallFileRecord(Record("quiet.txt", kKindPlain, "b"));
   GetWindowTextA(status, text, sizeof(text));
   EXPECT_EQ(std::string(text), "Installing files");
-  ProgressPage().status_text = nullptr;
+  engine::ProgressPage().status_text = nullptr;
   DestroyWindow(status);
 }
 
@@ -488,15 +488,15 @@ TEST_F(FileInstallTest, SharedListMarksAndRegistrationLists) {
     record.destination_override = shared_dir;
     InstallFileRecord(record);
   }
-  const core::Array<String>& entries = Installation().shared_file_entries;
+  const core::Array<String>& entries = engine::Installation().shared_file_entries;
   ASSERT_EQ(entries.Count(), 6);
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(S(entries[i]), S(Path("Sys\\") + cases[i].name) + cases[i].mark) << i;
   }
-  ASSERT_EQ(Installation().com_servers.Count(), 2);
-  EXPECT_EQ(S(Installation().com_servers[0]), S(Path("Sys\\s7.ocx")));
-  ASSERT_EQ(Installation().type_libraries.Count(), 1);
-  EXPECT_EQ(S(Installation().type_libraries[0]), S(Path("Sys\\s8.tlb")));
+  ASSERT_EQ(engine::Installation().com_servers.Count(), 2);
+  EXPECT_EQ(S(engine::Installation().com_servers[0]), S(Path("Sys\\s7.ocx")));
+  ASSERT_EQ(engine::Installation().type_libraries.Count(), 1);
+  EXPECT_EQ(S(engine::Installation().type_libraries[0]), S(Path("Sys\\s8.tlb")));
   // None of them is the product's own file; only the kind 1 file without 0x20 records its folder.
   EXPECT_EQ(RecordText(), "~" + S(Path("Sys")) + "\r\n");
 }
@@ -545,7 +545,7 @@ TEST_F(FileInstallTest, OverwriteModes) {
       ASSERT_TRUE(core::SetFileWriteTime(path, Time(2015, 1, 1)));
     }
     const size_t log_before = LogText().size();
-    const int record_before = uninstall::Collection().record_text.Length();
+    const int record_before = engine::Collection().record_text.Length();
     payload::FileRecord record = Record(name.c_str(), kKindPlain, "new");
     record.options = c.mode;
     record.file_time = Time(2010, 1, 1);
@@ -555,7 +555,7 @@ TEST_F(FileInstallTest, OverwriteModes) {
     EXPECT_EQ(Contents(name.c_str()), expected) << name;
     EXPECT_EQ(core::FileExists(path), c.written || c.present) << name;
     EXPECT_EQ(LogText().substr(log_before), c.logged ? S(path) + c.logged : "") << name;
-    EXPECT_EQ(uninstall::Collection().record_text.Length() > record_before, c.recorded) << name;
+    EXPECT_EQ(engine::Collection().record_text.Length() > record_before, c.recorded) << name;
     EXPECT_EQ(Installed(path), c.written) << name;
   }
 }
@@ -639,7 +639,7 @@ TEST_F(FileInstallTest, SystemFilesNeedANewerVersionAndANewerDate) {
   }
   // A kept kind 9 file still belongs to the product; system files never do.
   EXPECT_EQ(RecordText(), S(Path("older.dll")) + "\r\n" + S(Path("noversion.dll")) + "\r\n");
-  EXPECT_EQ(Installation().shared_file_entries.Count(), 3);  // the three kind 6 files
+  EXPECT_EQ(engine::Installation().shared_file_entries.Count(), 3);  // the three kind 6 files
 }
 
 // --- writing ---
@@ -753,7 +753,7 @@ TEST_F(FileInstallTest, LockedFileIsReplacedAtRestartWhenItExistedBefore) {
   EXPECT_EQ(payload::Settings().F1 & payload::kF1RestartRequired, 0u);
 
   // One that was there is: the new contents wait beside it in a temporary file.
-  FailureSummary().Clear();
+  engine::FailureSummary().Clear();
   result = InstallFileData(path, "new", 3, core::FileTimestamp(), core::kNoAttributes, true);
   EXPECT_FALSE(result.installed);
   EXPECT_TRUE(result.replaced_at_restart);
@@ -786,7 +786,7 @@ TEST_F(FileInstallTest, LockedNewFileIsReplacedAtRestartWithItsBit) {
   EXPECT_FALSE(Installed(path));  // only scheduled: not on the installed-files list
   EXPECT_EQ(RecordText(), S(path) + "\r\n");
 
-  FailureSummary().Clear();
+  engine::FailureSummary().Clear();
   const FileDataResult result =
       InstallFileData(path, "newer", 5, core::FileTimestamp(), core::kNoAttributes, false);
   EXPECT_TRUE(result.replaced_at_restart);
@@ -812,7 +812,7 @@ TEST_F(FileInstallTest, FileScheduledForTheRestartIsNotInstalledAsAPackageNow) {
     EXPECT_FALSE(Installed(Path(c.name))) << c.name;
   }
   EXPECT_NE(payload::Settings().F1 & payload::kF1RestartRequired, 0u);
-  EXPECT_EQ(Installation().driver_packages.Count(), 0);
+  EXPECT_EQ(engine::Installation().driver_packages.Count(), 0);
   const std::string log = LogText();
   EXPECT_EQ(CountOf(log, "was successfully registered for replacement."), 3u) << log;
   EXPECT_FALSE(Has(log, "Installing MSI package")) << log;
@@ -894,7 +894,7 @@ TEST(FileInstallDeathTest, CodedStopsForABadDateAnUnknownKindAndANegativeSize) {
   EXPECT_EXIT(
       {
         core::SetFatalHandler(&OneLineHandler);
-        Options().installation_directory = core::TempDirectory();
+        engine::Options().installation_directory = core::TempDirectory();
         core::SaveFile(core::JoinPath(core::TempDirectory(), "vt-dated.none"), "x", 1);
         AddRule("vt-dated.none", kDeleteTimeEquals, "not a date");
         ApplyDeletionRules();
@@ -905,7 +905,7 @@ TEST(FileInstallDeathTest, CodedStopsForABadDateAnUnknownKindAndANegativeSize) {
   EXPECT_EXIT(
       {
         core::SetFatalHandler(&OneLineHandler);
-        Options().installation_directory = core::TempDirectory();
+        engine::Options().installation_directory = core::TempDirectory();
         AddRule("vt-nothing\\*.none", kDeleteTimeEquals, "not a date");
         ApplyDeletionRules();
         exit(0);

@@ -1,7 +1,7 @@
 // The installation log and the uninstall record on real files under Wine: the step log's
 // temporary file, Install.LOG with its reports and separator, the failure block of the last
 // error, and Uninstall.DAT written and read back.
-#include "install/install_log.h"
+#include "engine/install_log.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +9,14 @@
 
 #include "core/file_internal.h"
 #include "core/windows_version.h"
+#include "engine/command_line.h"
+#include "engine/process_state_win32.h"
+#include "engine/uninstall_record.h"
 #include "file_test_support.h"
-#include "install/command_line.h"
-#include "install/process_state_win32.h"
 #include "payload/language.h"
 #include "payload/settings.h"
-#include "uninstall/uninstall_record.h"
 
-namespace install {
+namespace engine {
 namespace {
 
 using core::String;
@@ -97,7 +97,7 @@ class InstallLogFileTest : public core::file_test::ScratchTest {
     Options().automatic_mode = true;  // no box may wait for a person here
     FailureSummary().Clear();
     OverwritingVersion().Clear();
-    uninstall::Collection() = uninstall::RecordCollection();
+    engine::Collection() = engine::RecordCollection();
   }
   void TearDown() override {
     CloseStepLog();
@@ -105,7 +105,7 @@ class InstallLogFileTest : public core::file_test::ScratchTest {
     payload::Settings() = payload::InstallSettings();
     payload::ClearLanguages();
     FailureSummary().Clear();
-    uninstall::Collection() = uninstall::RecordCollection();
+    engine::Collection() = engine::RecordCollection();
     ScratchTest::TearDown();
   }
   std::string LogText() const { return Bytes(Load("Install.LOG")); }
@@ -239,21 +239,21 @@ TEST_F(InstallLogFileTest, UninstallRecordIsWrittenAndReadBack) {
   entry.window_title = "Title, comma";
   entry.action = 2;
   payload::Settings().auto_close.Append(entry);
-  uninstall::AddRecordLine(Path("a.txt"), uninstall::kRecordFile);
-  uninstall::AddRecordLine(dir_, uninstall::kRecordFolder);
-  uninstall::AddAssociationLine(".vtr", "Vtr.Doc", "open");
+  engine::AddRecordLine(Path("a.txt"), engine::kRecordFile);
+  engine::AddRecordLine(dir_, engine::kRecordFolder);
+  engine::AddAssociationLine(".vtr", "Vtr.Doc", "open");
 
-  ASSERT_TRUE(uninstall::WriteUninstallRecord());
+  ASSERT_TRUE(engine::WriteUninstallRecord());
   const String path = Path("Uninstall.DAT");
   ASSERT_TRUE(core::FileExists(path));
   // A second write replaces the file rather than adding to it.
-  ASSERT_TRUE(uninstall::WriteUninstallRecord());
+  ASSERT_TRUE(engine::WriteUninstallRecord());
   EXPECT_EQ(CountOf(Bytes(Load("Uninstall.DAT")), "[Strings]"), 1u);
 
   payload::ClearLanguages();
   payload::Settings().auto_close.Clear();
-  ASSERT_EQ(uninstall::ReadUninstallRecord(path), 0);
-  const uninstall::RecordContents& back = uninstall::LoadedRecord();
+  ASSERT_EQ(engine::ReadUninstallRecord(path), 0);
+  const engine::RecordContents& back = engine::LoadedRecord();
   ASSERT_GE(back.lines.Count(), 2);
   EXPECT_EQ(Bytes(back.lines[0]), Bytes(Path("a.txt")));
   EXPECT_EQ(Bytes(back.lines[1]), "~" + Bytes(dir_));
@@ -264,9 +264,9 @@ TEST_F(InstallLogFileTest, UninstallRecordIsWrittenAndReadBack) {
   ASSERT_EQ(payload::Settings().auto_close.Count(), 1);
   EXPECT_EQ(Bytes(payload::Settings().auto_close[0].window_title), "Title, comma");
 
-  EXPECT_EQ(uninstall::ReadUninstallRecord(Path("none.DAT")), core::FILE_ERROR_NOT_FOUND);
+  EXPECT_EQ(engine::ReadUninstallRecord(Path("none.DAT")), core::FILE_ERROR_NOT_FOUND);
   payload::Settings().UninstallSubdir = "missing";
-  EXPECT_FALSE(uninstall::WriteUninstallRecord());
+  EXPECT_FALSE(engine::WriteUninstallRecord());
 }
 
 TEST_F(InstallLogFileTest, InteractiveFailureAsksWhetherToShowTheLog) {
@@ -317,4 +317,4 @@ TEST_F(InstallLogFileTest, InteractiveSuccessShowsTheCompletionBoxOrTheSummaryPa
 }
 
 }  // namespace
-}  // namespace install
+}  // namespace engine

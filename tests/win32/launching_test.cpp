@@ -5,10 +5,10 @@
 
 #include "core/file.h"
 #include "core/path.h"
+#include "engine/launching.h"
 #include "file_test_support.h"
-#include "install/later_steps.h"
 
-namespace install {
+namespace engine {
 namespace {
 
 using core::String;
@@ -101,4 +101,4 @@ TEST_F(LaunchingTest, RunBatchDetachedRunsTheBatchWithoutWaiting) {
 }
 
 }  // namespace
-}  // namespace install
+}  // namespace engine

@@ -1,19 +1,19 @@
 // Path variables and system folders against the real folders and registry of the Wine prefix.
-#include "install/path_variables.h"
+#include "engine/path_variables.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/registry.h"
-#include "core/windows_version.h"
 #include "core/win32.h"
-#include "install/command_line.h"
-#include "install/system_folders.h"
+#include "core/windows_version.h"
+#include "engine/command_line.h"
+#include "engine/system_folders.h"
 #include "payload/settings.h"
 #include "payload/settings_hooks.h"
 
-namespace install {
+namespace engine {
 namespace {
 
 std::string S(const core::String& s) { return std::string(s.Text(), s.Length()); }
@@ -288,4 +288,4 @@ TEST_F(PathVariablesWin, PlaceholdersFromTheSettings) {
 }
 
 }  // namespace
-}  // namespace install
+}  // namespace engine

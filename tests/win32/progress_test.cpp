@@ -1,12 +1,12 @@
 // The paced forms of the progress calls: what they post and when they dispatch.
-#include "install/progress.h"
+#include "engine/progress.h"
 
 #include <gtest/gtest.h>
 
-#include "install/process_state_win32.h"
+#include "engine/process_state_win32.h"
 #include "payload/archive_hooks.h"
 
-namespace install {
+namespace engine {
 namespace {
 
 constexpr UINT kProbeMessage = WM_APP + 77;
@@ -78,4 +78,4 @@ TEST(ProgressTest, ArchiveProgressHookPostsEachNewPercentageOnce) {
 }
 
 }  // namespace
-}  // namespace install
+}  // namespace engine

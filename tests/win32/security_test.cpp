@@ -8,15 +8,15 @@
 
 #include <string>
 
-#include "core/registry.h"
 #include "core/privileges.h"
+#include "core/registry.h"
 #include "core/registry_path.h"
 #include "core/security_holders_win32.h"
 #include "core/system_message.h"
+#include "engine/command_line.h"
+#include "engine/install_log.h"
+#include "engine/process_state_win32.h"
 #include "file_test_support.h"
-#include "install/command_line.h"
-#include "install/install_log.h"
-#include "install/process_state_win32.h"
 #include "install/restart.h"
 #include "payload/language.h"
 #include "payload/settings.h"
@@ -208,24 +208,24 @@ class GrantDirectoryRightsTest : public ScratchTest {
   void SetUp() override {
     ScratchTest::SetUp();
     payload::Settings() = payload::InstallSettings();
-    ASSERT_TRUE(install::OpenStepLog());
+    ASSERT_TRUE(engine::OpenStepLog());
   }
   void TearDown() override {
-    install::CloseStepLog();
+    engine::CloseStepLog();
     payload::Settings() = payload::InstallSettings();
     ScratchTest::TearDown();
   }
   std::string StepLog() {
-    install::Process().temporary_log.Flush();
+    engine::Process().temporary_log.Flush();
     String text;
-    LoadFile(install::Process().temporary_log.Name(), &text);
+    LoadFile(engine::Process().temporary_log.Name(), &text);
     return Bytes(text);
   }
 };
 
 TEST_F(GrantDirectoryRightsTest, LogsOkForAFolderAndTheSystemTextForAMissingOne) {
   payload::Settings().F2 = 0x40000;
-  const int summary_before = install::FailureSummary().Length();
+  const int summary_before = engine::FailureSummary().Length();
   install::GrantDirectoryRights(dir_);
   const String missing = Path("missing");
   install::GrantDirectoryRights(missing);
@@ -234,7 +234,7 @@ TEST_F(GrantDirectoryRightsTest, LogsOkForAFolderAndTheSystemTextForAMissingOne)
                                "\"...FAILED code 3: " + Bytes(SystemMessage(3)) + "\r\n\r\n";
   EXPECT_EQ(StepLog(), expected);
   EXPECT_FALSE(SystemMessage(3).IsEmpty());
-  EXPECT_EQ(install::FailureSummary().Length(), summary_before);
+  EXPECT_EQ(engine::FailureSummary().Length(), summary_before);
 }
 
 TEST_F(GrantDirectoryRightsTest, WithoutTheBitNothingIsLogged) {
@@ -415,26 +415,26 @@ class DecideRestartTest : public ::testing::Test {
  protected:
   void SetUp() override {
     payload::Settings() = payload::InstallSettings();
-    install::Options() = install::CommandLineOptions();
+    engine::Options() = engine::CommandLineOptions();
     payload::SetLanguageString(37, "Restart the computer now?");
     payload::SetLanguageString(20, "Vantorell restart question");
   }
   void TearDown() override {
     payload::Settings() = payload::InstallSettings();
-    install::Options() = install::CommandLineOptions();
+    engine::Options() = engine::CommandLineOptions();
   }
 };
 
 TEST_F(DecideRestartTest, NoRestartRequiredMeansNoQuestion) {
-  install::Options().automatic_mode = true;
+  engine::Options().automatic_mode = true;
   EXPECT_FALSE(install::DecideRestart());
-  install::Options().automatic_mode = false;
+  engine::Options().automatic_mode = false;
   EXPECT_FALSE(install::DecideRestart());
 }
 
 TEST_F(DecideRestartTest, AutomaticModeRestartsWithoutAsking) {
   payload::Settings().F1 = 0x4000;
-  install::Options().automatic_mode = true;
+  engine::Options().automatic_mode = true;
   EXPECT_TRUE(install::DecideRestart());
 }
 
@@ -447,7 +447,7 @@ TEST_F(DecideRestartTest, TheQuestionDecidesOtherwise) {
   } cases[] = {
       {false, IDYES, true}, {false, IDNO, false}, {true, IDNO, false}, {true, IDYES, true}};
   for (const Case& c : cases) {
-    install::Options().automatic_mode = c.automatic;
+    engine::Options().automatic_mode = c.automatic;
     payload::Settings().F2 = c.automatic ? 0x200 : 0;  // ask also in automatic mode
     BoxPresser presser("Vantorell restart question", c.button);
     EXPECT_EQ(install::DecideRestart(), c.restart) << c.automatic << " " << c.button;
@@ -461,7 +461,7 @@ class RestartMarkerTest : public ScratchTest {
   void SetUp() override {
     ScratchTest::SetUp();
     payload::Settings() = payload::InstallSettings();
-    install::Options().installation_directory = dir_;
+    engine::Options().installation_directory = dir_;
   }
   void TearDown() override {
     // The scheduled deletion of this test's marker leaves the system's list again.
@@ -477,7 +477,7 @@ class RestartMarkerTest : public ScratchTest {
       }
     }
     payload::Settings() = payload::InstallSettings();
-    install::Options() = install::CommandLineOptions();
+    engine::Options() = engine::CommandLineOptions();
     ScratchTest::TearDown();
   }
   static constexpr const char* kPendingValue = "PendingFileRenameOperations";

@@ -7,11 +7,11 @@
 #include "core/file.h"
 #include "core/path.h"
 #include "core/registry.h"
-#include "install/command_line.h"
-#include "install/system_folders.h"
+#include "engine/command_line.h"
+#include "engine/system_folders.h"
+#include "engine/uninstall_record.h"
 #include "payload/language.h"
 #include "payload/settings.h"
-#include "uninstall/uninstall_record.h"
 #include "win32/file_test_support.h"
 
 namespace uninstall {
@@ -39,7 +39,7 @@ class UninstallDriverTest : public core::file_test::ScratchTest {
     data_dir_ = Path("Product\\Data");
     ASSERT_TRUE(core::CreateDirectories(data_dir_));
     // Nothing may ask or show a box, whatever an earlier test left in the settings.
-    install::Options().automatic_mode = true;
+    engine::Options().automatic_mode = true;
     payload::Settings().F2 = 0;
   }
   void TearDown() override {
@@ -81,21 +81,21 @@ class UninstallDriverTest : public core::file_test::ScratchTest {
   void WriteRecord(const String& record_text, const String& registry_text = String(),
                    const String& association_text = String(),
                    const String& inf_text = String()) {
-    RecordCollection collection;
+    engine::RecordCollection collection;
     collection.record_text = record_text;
     collection.registry_text = registry_text;
     collection.association_text = association_text;
     collection.inf_text = inf_text;
     core::Array<String> strings;
-    for (int i = 0; kUninstallerStrings[i] >= 0; ++i) {
-      strings.Append(String::Formatted("text %d", kUninstallerStrings[i]));
+    for (int i = 0; engine::kUninstallerStrings[i] >= 0; ++i) {
+      strings.Append(String::Formatted("text %d", engine::kUninstallerStrings[i]));
     }
-    RecordTexts texts;
+    engine::RecordTexts texts;
     texts.strings = &strings;
-    const String file = BuildUninstallRecord(collection, texts);
+    const String file = engine::BuildUninstallRecord(collection, texts);
     ASSERT_EQ(0, core::SaveFile(RecordPath(), file.Text(), file.Length()));
   }
-  String RecordPath() const { return core::JoinPath(data_dir_, kUninstallRecordName); }
+  String RecordPath() const { return core::JoinPath(data_dir_, engine::kUninstallRecordName); }
   // A file of the installation: made, and its record line appended to *record.
   void Install(const char* name, String* record) {
     Make(name, "content");
@@ -237,8 +237,8 @@ TEST_F(UninstallDriverTest, AHeldFileStaysInTheRecordAndASecondRunFinishes) {
     EXPECT_TRUE(ProductValueExists("UninstallBatch2"));
     String text;
     ASSERT_EQ(0, core::LoadFile(RecordPath(), &text));
-    RecordContents contents;
-    ParseUninstallRecord(text, &contents);
+    engine::RecordContents contents;
+    engine::ParseUninstallRecord(text, &contents);
     core::Array<String> files;
     for (const String& line : contents.lines) {
       if (!line.IsEmpty()) files.Append(line);
@@ -392,7 +392,7 @@ TEST_F(UninstallDriverTest, AssociationsComeBackFromTheirBackupsOrGo) {
 }
 
 TEST_F(UninstallDriverTest, RemovesTheProductFonts) {
-  const String fonts_folder = install::FolderPath(install::SystemFolder::Fonts);
+  const String fonts_folder = engine::FolderPath(engine::SystemFolder::Fonts);
   const String file_name = String::Formatted("vtfont%lu.ttf", GetCurrentProcessId());
   const String font_file = core::JoinPath(fonts_folder, file_name);
   ASSERT_EQ(0, core::SaveFile(font_file, "not a font", core::kToZero));
@@ -424,7 +424,7 @@ TEST_F(UninstallDriverTest, RemovesTheProductFonts) {
 }
 
 TEST_F(UninstallDriverTest, TakesItsPathLineOutOfTheBootDrivesAutoexec) {
-  const String autoexec = String::Formatted("%c:\\autoexec.bat", install::BootDriveLetter());
+  const String autoexec = String::Formatted("%c:\\autoexec.bat", engine::BootDriveLetter());
   String saved;
   const bool existed = core::LoadFile(autoexec, &saved) == 0;
   const String line = "PATH=%PATH%;" + core::ShortPath(install_dir_) + "\r\n";
@@ -537,8 +537,8 @@ class UninstallGuardTest : public UninstallDriverTest {
     ASSERT_TRUE(core::CreateDirectories(programs_));
     SaveShellFolder(kUserShellFolders, &saved_user_);
     SaveShellFolder(kShellFolders, &saved_shell_);
-    ASSERT_TRUE(core::SamePath(programs_, install::FolderPath(install::SystemFolder::Programs)))
-        << install::FolderPath(install::SystemFolder::Programs).Text();
+    ASSERT_TRUE(core::SamePath(programs_, engine::FolderPath(engine::SystemFolder::Programs)))
+        << engine::FolderPath(engine::SystemFolder::Programs).Text();
   }
   void TearDown() override {
     RestoreShellFolder(kUserShellFolders, saved_user_);

@@ -17,12 +17,12 @@
 #include "core/path.h"
 #include "core/registry.h"
 #include "core/win32.h"
+#include "engine/command_line.h"
+#include "engine/install_log.h"
+#include "engine/installation_state.h"
+#include "engine/process_state_win32.h"
 #include "file_test_support.h"
-#include "install/command_line.h"
 #include "install/icon_file.h"
-#include "install/install_log.h"
-#include "install/installation_state.h"
-#include "install/process_state_win32.h"
 #include "payload/container.h"
 #include "payload/settings.h"
 
@@ -98,9 +98,9 @@ void DeleteKeyTree(const std::string& path) {
 }
 
 std::string StepLogText() {
-  Process().temporary_log.Flush();
+  engine::Process().temporary_log.Flush();
   String text;
-  core::LoadFile(Process().temporary_log.Name(), &text);
+  core::LoadFile(engine::Process().temporary_log.Name(), &text);
   return Bytes(text);
 }
 
@@ -132,9 +132,9 @@ void FillSettings(const String& folder) {
   s.TitleFont = "Tahoma,Arial";
   s.TaskbarText = "Vt Caption";
   s.installation_folder_value = kFolderValuePath;
-  Installation().ProductFonts = "\"Vt Font (TrueType)\" \"vtfont.ttf\"";
-  Installation().SharedFiles = "\"C:\\shared.dll^\"";
-  Installation().estimated_size = 3584LL * 1024 * 1024;
+  engine::Installation().ProductFonts = "\"Vt Font (TrueType)\" \"vtfont.ttf\"";
+  engine::Installation().SharedFiles = "\"C:\\shared.dll^\"";
+  engine::Installation().estimated_size = 3584LL * 1024 * 1024;
 }
 
 void WriteHelpLink(core::RegistryKey* key) { key->WriteString("HelpLink", "http://help", 0); }
@@ -144,25 +144,25 @@ class UninstallRegistrationWin32 : public core::file_test::ScratchTest {
   void SetUp() override {
     ScratchTest::SetUp();
     Reset();
-    Options().installation_directory = dir_;
+    engine::Options().installation_directory = dir_;
     payload::Settings().product_name = kProduct;
   }
   void TearDown() override {
     Reset();
-    CloseStepLog();
+    engine::CloseStepLog();
     ScratchTest::TearDown();
   }
   void Reset() {
     payload::Settings() = payload::InstallSettings();
-    Options().installation_directory.Clear();
-    InstallationState& state = Installation();
+    engine::Options().installation_directory.Clear();
+    engine::InstallationState& state = engine::Installation();
     state.reinstall = false;
     state.earlier_location.Clear();
     state.earlier_version.Clear();
     state.estimated_size = 0;
     state.SharedFiles.Clear();
     state.ProductFonts.Clear();
-    FailureSummary().Clear();
+    engine::FailureSummary().Clear();
     SetRegistryValuesWriter(nullptr);
     DeleteKeyTree(KeyPath(kProduct));
     DeleteKeyTree(KeyPath(kMaster));
@@ -174,8 +174,8 @@ class UninstallRegistrationWin32 : public core::file_test::ScratchTest {
 TEST_F(UninstallRegistrationWin32, KeyHoldsEveryValueWithItsType) {
   FillSettings(dir_);
   SetRegistryValuesWriter(&WriteHelpLink);
-  ASSERT_TRUE(RegisterUninstall()) << FailureSummary().Text();
-  EXPECT_EQ(Bytes(FailureSummary()), "");
+  ASSERT_TRUE(RegisterUninstall()) << engine::FailureSummary().Text();
+  EXPECT_EQ(Bytes(engine::FailureSummary()), "");
 
   const std::string key = KeyPath(kProduct);
   const std::string uninstaller = "\"" + Bytes(DataFolder()) + "\\Uninstall.exe\"";
@@ -262,10 +262,10 @@ TEST_F(UninstallRegistrationWin32, OptionalValuesAreDeletedOverAnEarlierKey) {
   s.ShortcutMode = 0;
   s.NotifyURL.Clear();
   s.MonoColor = true;
-  Installation().ProductFonts.Clear();
-  Installation().SharedFiles.Clear();
-  Installation().estimated_size = 0;
-  ASSERT_TRUE(RegisterUninstall()) << FailureSummary().Text();
+  engine::Installation().ProductFonts.Clear();
+  engine::Installation().SharedFiles.Clear();
+  engine::Installation().estimated_size = 0;
+  ASSERT_TRUE(RegisterUninstall()) << engine::FailureSummary().Text();
 
   for (const char* name : {"Publisher", "VersionMajor", "VersionMinor", "ProductRegistry",
                            "ProductStartMenu", "SharedPath", "ProductFonts", "UninstallBatch1",
@@ -300,7 +300,7 @@ TEST_F(UninstallRegistrationWin32, AKeyThatCannotBeMadeIsReportedOnce) {
   const std::string too_long(300, 'k');
   payload::Settings().uninstall_name = too_long.c_str();
   EXPECT_FALSE(RegisterUninstall());
-  const std::string summary = Bytes(FailureSummary());
+  const std::string summary = Bytes(engine::FailureSummary());
   EXPECT_EQ(summary.rfind("System error: ", 0), 0u) << summary;
   const std::string tail =
       "\r\n\r\nUnable to save the uninstall information to the registry.  Uninstall will not "
@@ -317,7 +317,7 @@ TEST_F(UninstallRegistrationWin32, EarlierInstallationFromItsKeyOrTheFolderValue
   s.installation_folder_value = kFolderValuePath;
   // Nothing registered: no earlier installation.
   EXPECT_FALSE(LookUpEarlierInstallation());
-  EXPECT_FALSE(Installation().reinstall);
+  EXPECT_FALSE(engine::Installation().reinstall);
 
   const std::string key = KeyPath(kProduct);
   SetText(key, "InstallLocation", Bytes(dir_));
@@ -325,25 +325,25 @@ TEST_F(UninstallRegistrationWin32, EarlierInstallationFromItsKeyOrTheFolderValue
   SetText(key, "SharedFiles", "\"C:\\old.dll\"");
   SetText(key, "ProductStartMenu", "Old Group");
   ASSERT_TRUE(LookUpEarlierInstallation());
-  EXPECT_TRUE(Installation().reinstall);
-  EXPECT_EQ(Bytes(Installation().earlier_location), Bytes(dir_));
-  EXPECT_EQ(Bytes(Installation().earlier_version), "1.0");
-  EXPECT_EQ(Bytes(Installation().SharedFiles), "\"C:\\old.dll\"");
+  EXPECT_TRUE(engine::Installation().reinstall);
+  EXPECT_EQ(Bytes(engine::Installation().earlier_location), Bytes(dir_));
+  EXPECT_EQ(Bytes(engine::Installation().earlier_version), "1.0");
+  EXPECT_EQ(Bytes(engine::Installation().SharedFiles), "\"C:\\old.dll\"");
   EXPECT_EQ(Bytes(s.ProductStartMenu), "Old Group");
 
   // A registered folder that is gone is no earlier installation.
-  Installation().reinstall = false;
+  engine::Installation().reinstall = false;
   SetText(key, "InstallLocation", Bytes(Path("gone")));
   EXPECT_FALSE(LookUpEarlierInstallation());
-  EXPECT_FALSE(Installation().reinstall);
+  EXPECT_FALSE(engine::Installation().reinstall);
 
   // Without "InstallLocation" the settings' folder value names it.
   DeleteKeyTree(key);
   SetText(key, "DisplayVersion", "1.1");
   SetText("Software\\VtRegistrationTest\\Folder", "Path", Bytes(dir_));
   ASSERT_TRUE(LookUpEarlierInstallation());
-  EXPECT_EQ(Bytes(Installation().earlier_location), Bytes(dir_));
-  EXPECT_EQ(Bytes(Installation().earlier_version), "1.1");
+  EXPECT_EQ(Bytes(engine::Installation().earlier_location), Bytes(dir_));
+  EXPECT_EQ(Bytes(engine::Installation().earlier_version), "1.1");
 }
 
 TEST_F(UninstallRegistrationWin32, MasterDirectoryNeedsAnUninstallCommand) {
@@ -360,7 +360,7 @@ TEST_F(UninstallRegistrationWin32, MasterDirectoryNeedsAnUninstallCommand) {
 }
 
 TEST_F(UninstallRegistrationWin32, FoldersAreMadeOrTheFailureLogged) {
-  ASSERT_TRUE(OpenStepLog());
+  ASSERT_TRUE(engine::OpenStepLog());
   payload::InstallSettings& s = payload::Settings();
   s.UninstallSubdir = "Uninstall\\Data";
   s.SharedPath = Path("Common\\Shared");
@@ -373,7 +373,7 @@ TEST_F(UninstallRegistrationWin32, FoldersAreMadeOrTheFailureLogged) {
   ASSERT_NE(drive, 0);
   const std::string missing = std::string(1, drive) + ":\\Shared";
   s.SharedPath = missing.c_str();
-  Options().installation_directory = (std::string(1, drive) + ":\\Product").c_str();
+  engine::Options().installation_directory = (std::string(1, drive) + ":\\Product").c_str();
   PrepareUninstallFolders();
   const std::string log = StepLogText();
   // Two lines, each with the system's message after the folder.
@@ -397,9 +397,9 @@ TEST_F(UninstallRegistrationWin32, EstimateCountsTheUninstallerAndWholeClusters)
   if (cluster <= 0) cluster = 4096;
   const int64_t expected = 300000 + cluster + (10000 + cluster - 1) / cluster * cluster;
   EXPECT_EQ(EstimateInstallationSize(), expected);
-  EXPECT_EQ(Installation().estimated_size, expected);
+  EXPECT_EQ(engine::Installation().estimated_size, expected);
   // Once made (by the wizard, say) the estimate stays.
-  Installation().estimated_size = 77;
+  engine::Installation().estimated_size = 77;
   EXPECT_EQ(EstimateInstallationSize(), 77);
   payload.file_sizes = saved_sizes;
   payload.engine.uninstaller_size = saved_uninstaller;
@@ -572,7 +572,7 @@ TEST_F(ReplaceIconWin32, EmptyAndCursorFiles) {
 }
 
 TEST_F(ReplaceIconWin32, FailuresLeaveTheFileAndAreLogged) {
-  ASSERT_TRUE(OpenStepLog());
+  ASSERT_TRUE(engine::OpenStepLog());
   std::string bad = MakeIco(1, {IconImageBytes(16, 0)});
   bad.resize(bad.size() - 1);  // the image falls short
   EXPECT_FALSE(ReplaceIcon(ToString(target_), ToString(bad)));
@@ -625,11 +625,11 @@ TEST_F(PlaceUninstallerWin32, CopyOfTheInstaller) {
   GetModuleFileNameA(nullptr, module, MAX_PATH);
   EXPECT_TRUE(core::FileEquals(path, ReadHostFile(module).data(),
                                static_cast<int>(ReadHostFile(module).size())));
-  EXPECT_EQ(Bytes(FailureSummary()), "");
+  EXPECT_EQ(Bytes(engine::FailureSummary()), "");
 }
 
 TEST_F(PlaceUninstallerWin32, RunningUninstallerIsReplacedAtTheNextRestart) {
-  ASSERT_TRUE(OpenStepLog());
+  ASSERT_TRUE(engine::OpenStepLog());
   const String path = core::JoinPath(DataFolder(), "Uninstall.exe");
   ASSERT_EQ(core::SaveFile(path, "old uninstaller", core::kToZero), 0);
   // The earlier uninstaller is running: nobody may write its file.
@@ -638,7 +638,7 @@ TEST_F(PlaceUninstallerWin32, RunningUninstallerIsReplacedAtTheNextRestart) {
   PlaceUninstaller();
   CloseHandle(held);
 
-  EXPECT_EQ(Bytes(FailureSummary()), "");
+  EXPECT_EQ(Bytes(engine::FailureSummary()), "");
   EXPECT_NE(payload::Settings().F1 & 0x4000, 0u);  // restart required
   const std::string log = StepLogText();
   const std::regex logged("\"" + std::regex_replace(Bytes(path), std::regex("\\\\"), "\\\\") +
@@ -666,7 +666,7 @@ TEST_F(PlaceUninstallerWin32, NoRoomForTheReplacementIsReported) {
   const std::regex reported(
       "Failed to register '" + std::regex_replace(Bytes(path), std::regex("\\\\"), "\\\\") +
       "' for replacement because no temporary file could be created\\.\r\n[^\r\n]+\r\n\r\n");
-  EXPECT_TRUE(std::regex_match(Bytes(FailureSummary()), reported)) << FailureSummary().Text();
+  EXPECT_TRUE(std::regex_match(Bytes(engine::FailureSummary()), reported)) << engine::FailureSummary().Text();
   EXPECT_EQ(payload::Settings().F1 & 0x4000, 0u);
 }
 
@@ -679,7 +679,7 @@ TEST_F(PlaceUninstallerWin32, EngineImageWithTheUninstallerIcon) {
   const std::string image = IconImageBytes(32, 0xFF123456);
   s.uninstaller_icon = ToString(MakeIco(1, {image}));
   const String path = PlaceUninstaller();
-  EXPECT_EQ(Bytes(FailureSummary()), "");
+  EXPECT_EQ(Bytes(engine::FailureSummary()), "");
   IconResources written;
   ASSERT_TRUE(LoadIconResources(Bytes(path), &written));
   ASSERT_FALSE(written.icons.empty());

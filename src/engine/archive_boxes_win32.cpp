@@ -1,0 +1,44 @@
+// The installer's message boxes behind the volume question.
+#include "engine/archive_boxes_win32.h"
+
+#include "core/win32.h"
+#include "engine/command_line.h"
+#include "engine/exit.h"
+#include "engine/message_box.h"
+#include "payload/archive_hooks.h"
+#include "payload/language.h"
+
+namespace engine {
+namespace {
+
+constexpr int kStringConfirmCancel = 28;
+constexpr int kStringQuestionCaption = 20;
+constexpr int kStringCancelled = 98;
+constexpr int kStringCancelledCaption = 65;
+
+bool AskOkCancel(const core::String& text, const core::String& caption) {
+  return ShowMessage(text.Text(), caption.Text(), MB_OKCANCEL) == IDOK;
+}
+
+void ConfirmCancel() {
+  const core::String text = payload::LanguageString(kStringConfirmCancel);
+  const core::String caption = payload::LanguageString(kStringQuestionCaption);
+  if (ShowMessage(text.Text(), caption.Text(), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+  if (!Options().automatic_mode) {
+    const core::String notice = payload::LanguageString(kStringCancelled);
+    const core::String notice_caption = payload::LanguageString(kStringCancelledCaption);
+    ShowMessage(notice.Text(), notice_caption.Text(), MB_OK | MB_ICONEXCLAMATION);
+  }
+  ExitInstaller(1);
+}
+
+}  // namespace
+
+void UseArchiveMessageBoxes() {
+  payload::ArchiveHooks hooks = payload::CurrentArchiveHooks();
+  hooks.ask_ok_cancel = &AskOkCancel;
+  hooks.confirm_cancel = &ConfirmCancel;
+  payload::SetArchiveHooks(hooks);
+}
+
+}  // namespace engine

@@ -1,0 +1,52 @@
+// Progress and status reporting of the installation and the uninstallation: the percentage posted
+// to the installer window and the progress page, the status line, and the status delay.
+#pragma once
+
+#ifdef _WIN32
+#include "core/string.h"
+#include "core/win32.h"
+
+namespace engine {
+
+// The message that carries the percentage to the installer window (wParam = 0 to 100).
+constexpr UINT kProgressMessage = WM_APP + 1;
+
+// The modeless progress page while it is open: the page, its progress bar (control 1007) and its
+// status text (control 1011). The page fills these when it opens and clears them when it is
+// destroyed; all null while there is no page.
+struct ProgressPageHandles {
+  HWND page = nullptr;
+  HWND progress_bar = nullptr;
+  HWND status_text = nullptr;
+};
+ProgressPageHandles& ProgressPage();
+
+// Posts the percentage (0 to 100) to the installer window and the progress page, then dispatches
+// waiting messages.
+void SetProgress(int percent);
+// Shows language string n as the status text and records the time of the change.
+void SetStatus(int n);
+// Shows a text (a path, usually) as the status text and records the time of the change.
+void SetStatusText(const core::String& text);
+// Interactive mode: dispatches messages and sleeps in 50 ms steps until the settings' status
+// delay has passed since the last status change. Nothing in automatic mode.
+void HoldStatus();
+// Unless in automatic mode, dispatches messages until ms milliseconds have passed since the last
+// status change, sleeping 50 ms between checks (the uninstaller's "let the progress page show").
+void HoldStatusFor(int ms);
+// Removes and dispatches every waiting message of the thread; true when a destroy or quit
+// message was among them.
+bool PumpMessages();
+// For loops that report every item (a file): SetStatusText, SetStatus and PumpMessages, except
+// that the waiting messages are dispatched only when the last dispatch is kPumpIntervalMs or more
+// old, which keeps the window responsive without a round trip to the system per item.
+constexpr DWORD kPumpIntervalMs = 25;
+void SetStatusTextPaced(const core::String& text);
+void SetStatusPaced(int n);
+void PumpMessagesPaced();
+// Points the archive reader's progress, status, hold and message hooks at the functions above
+// (the per-file progress and message hooks at their paced forms).
+void UseArchiveProgressHooks();
+
+}  // namespace engine
+#endif

@@ -1,0 +1,162 @@
+// Progress and status reporting: the percentage for the installer window and the progress page,
+// the status line, the status delay and the message pump.
+#include "engine/progress.h"
+
+#include <commctrl.h>
+
+#include "engine/command_line.h"
+#include "engine/process_state_win32.h"
+#include "payload/archive_hooks.h"
+#include "payload/language.h"
+#include "payload/settings.h"
+
+namespace engine {
+namespace {
+
+constexpr DWORD kHoldStepMs = 50;
+constexpr int kStatusTextControl = 1011;
+
+// The tick count of the last status change.
+DWORD g_status_changed = 0;
+// The tick count of the last dispatch of waiting messages.
+DWORD g_last_pump = 0;
+bool g_pumped = false;
+
+// Where and what the paced progress posted last: a repeat of the same value to the same windows
+// is left out.
+struct PostedProgress {
+  HWND window = nullptr;
+  HWND bar = nullptr;
+  int percent = -1;
+};
+PostedProgress g_posted;
+
+// Sets the text of the progress page's status line, with the wide call when the page is a wide
+// window and the text converts, else with the 8-bit call.
+void SetStatusControlText(HWND control, const core::String& text) {
+  if (IsWindowUnicode(control)) {
+    const int length =
+        MultiByteToWideChar(1252, 0, text.Text(), text.Length(), nullptr, 0);
+    if (length > 0 || text.IsEmpty()) {
+      core::String wide;
+      wide.SetLength((length + 1) * 2);
+      wchar_t* buffer = reinterpret_cast<wchar_t*>(wide.Data());
+      MultiByteToWideChar(1252, 0, text.Text(), text.Length(), buffer, length);
+      buffer[length] = 0;
+      if (SetWindowTextW(control, buffer)) return;
+    }
+  }
+  SetWindowTextA(control, text.Text());
+}
+
+void PumpForHook() { PumpMessagesPaced(); }
+
+void PostProgress(HWND window, HWND bar, int percent) {
+  if (window != nullptr) PostMessageA(window, kProgressMessage, static_cast<WPARAM>(percent), 0);
+  if (bar != nullptr) PostMessageA(bar, PBM_SETPOS, static_cast<WPARAM>(percent), 0);
+  g_posted.window = window;
+  g_posted.bar = bar;
+  g_posted.percent = percent;
+}
+
+int ClampPercent(int percent) {
+  if (percent < 0) return 0;
+  return percent > 100 ? 100 : percent;
+}
+
+// SetProgress for the archive reader's per-file calls.
+void SetProgressPaced(int percent) {
+  percent = ClampPercent(percent);
+  const HWND window = Process().installer_window;
+  const HWND bar = ProgressPage().progress_bar;
+  if (percent != g_posted.percent || window != g_posted.window || bar != g_posted.bar) {
+    PostProgress(window, bar, percent);
+  }
+  PumpMessagesPaced();
+}
+
+void ShowStatusText(const core::String& text) {
+  g_status_changed = GetTickCount();
+  ProgressPageHandles& page = ProgressPage();
+  HWND control = page.status_text;
+  if (control == nullptr && page.page != nullptr) {
+    control = GetDlgItem(page.page, kStatusTextControl);
+  }
+  if (control != nullptr) SetStatusControlText(control, text);
+}
+
+}  // namespace
+
+ProgressPageHandles& ProgressPage() {
+  static ProgressPageHandles handles;
+  return handles;
+}
+
+void SetProgress(int percent) {
+  PostProgress(Process().installer_window, ProgressPage().progress_bar, ClampPercent(percent));
+  PumpMessages();
+}
+
+void SetStatusText(const core::String& text) {
+  ShowStatusText(text);
+  PumpMessages();
+}
+
+void SetStatus(int n) { SetStatusText(payload::LanguageString(n)); }
+
+void SetStatusTextPaced(const core::String& text) {
+  ShowStatusText(text);
+  PumpMessagesPaced();
+}
+
+void SetStatusPaced(int n) { SetStatusTextPaced(payload::LanguageString(n)); }
+
+void PumpMessagesPaced() {
+  if (g_pumped && GetTickCount() - g_last_pump < kPumpIntervalMs) return;
+  PumpMessages();
+}
+
+void HoldStatus() {
+  if (Options().automatic_mode) return;
+  const DWORD delay = payload::Settings().status_delay;
+  // At most delay steps, so that a tick count that jumps cannot keep the loop going.
+  for (DWORD step = 0; step < delay; ++step) {
+    if (GetTickCount() - g_status_changed >= delay) break;
+    PumpMessages();
+    Sleep(kHoldStepMs);
+  }
+}
+
+void HoldStatusFor(int ms) {
+  if (Options().automatic_mode || ms <= 0) return;
+  const DWORD wait = static_cast<DWORD>(ms);
+  for (;;) {
+    PumpMessages();
+    if (GetTickCount() - g_status_changed >= wait) break;
+    Sleep(kHoldStepMs);
+  }
+}
+
+bool PumpMessages() {
+  g_last_pump = GetTickCount();
+  g_pumped = true;
+  bool ended = false;
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+    if (msg.message == WM_DESTROY || msg.message == WM_QUIT) ended = true;
+  }
+  return ended;
+}
+
+void UseArchiveProgressHooks() {
+  payload::ArchiveHooks hooks = payload::CurrentArchiveHooks();
+  hooks.set_progress = &SetProgressPaced;
+  hooks.set_status = &SetStatus;
+  hooks.hold_status = &HoldStatus;
+  hooks.pump_messages = &PumpForHook;
+  payload::SetArchiveHooks(hooks);
+}
+
+}  // namespace engine
