@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "core/string.h"
-#include "engine/command_line.h"
 #include "payload/language.h"
 #include "payload/settings.h"
 #include "payload/settings_hooks.h"
@@ -46,11 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ready = true;
   }
   if (size > (1u << 24)) return 0;
-  engine::Options() = engine::CommandLineOptions();
   // The low bit of the first byte (of F1) also decides whether the command line names the product.
-  if (size > 0 && (data[0] & 1) != 0) engine::Options().product_name = "Fuzzed";
+  payload::SettingsOverrides overrides;
+  if (size > 0 && (data[0] & 1) != 0) overrides.product_name = "Fuzzed";
+  bool automatic_mode = size > 0 && (data[0] & 2) != 0;
+  overrides.automatic_mode = &automatic_mode;
   try {
-    payload::ReadInstallSettings(reinterpret_cast<const char*>(data), static_cast<int>(size));
+    payload::ReadInstallSettings(reinterpret_cast<const char*>(data), static_cast<int>(size),
+                                 overrides);
   } catch (const CorruptStop& stop) {
     if (!KnownCode(stop.code)) std::abort();
     return 0;
