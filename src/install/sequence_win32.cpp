@@ -8,6 +8,7 @@
 #include "core/file.h"
 #include "core/path.h"
 #include "core/security.h"
+#include "core/version_compare.h"
 #include "core/windows_version.h"
 #include "engine/archive_boxes_win32.h"
 #include "engine/command_line.h"
@@ -29,7 +30,6 @@
 #include "install/integration_steps.h"
 #include "install/restart.h"
 #include "install/uninstall_registration.h"
-#include "install/wizard_rules.h"
 #include "install/wizard_sequence.h"
 #include "payload/archive.h"
 #include "payload/archive_volumes_win32.h"
@@ -263,7 +263,7 @@ void RunExitActions() {
   }
   if (state.reinstall &&
       ((settings.F3 & kF3ReinstallOnlySameVersion) == 0 ||
-       ui::CompareVersions(state.earlier_version, settings.DisplayVersion) == 0)) {
+       core::CompareVersions(state.earlier_version, settings.DisplayVersion) == 0)) {
     engine::RunBatch(settings.reinstall_batch, folder, (settings.F2 & kF2ReinstallOutput) != 0,
              kReinstallBatch);
   }

@@ -15,6 +15,7 @@
 #include "core/fatal.h"
 #include "core/registry.h"
 #include "core/system_message.h"
+#include "core/version_compare.h"
 #include "engine/command_line.h"
 #include "engine/install_log.h"
 #include "engine/installation_state.h"
@@ -598,7 +599,7 @@ TEST_F(FileInstallTest, SharedFilesAndFontsThatAreUpToDateAreNotWritten) {
 TEST_F(FileInstallTest, VersionResourceTextReadsCommasAsDots) {
   ASSERT_TRUE(MakeVersionedFile(Path("v.dll"), "1, 9, 0, 2"));
   EXPECT_EQ(S(FileVersionText(Path("v.dll"))), "1. 9. 0. 2");
-  EXPECT_EQ(CompareVersions(FileVersionText(Path("v.dll")), "1.9.0.2"), 0);
+  EXPECT_EQ(core::CompareVersions(FileVersionText(Path("v.dll")), "1.9.0.2"), 0);
   Make("plain.txt", "no resource");
   EXPECT_EQ(S(FileVersionText(Path("plain.txt"))), "");
   EXPECT_EQ(S(FileVersionText(Path("missing.dll"))), "");
