@@ -11,13 +11,6 @@
 
 namespace engine {
 
-// The settings bits that the finishing routine reads.
-constexpr uint32_t kF1KeepUninstallInformation = 0x4;
-constexpr uint32_t kF1KeepLog = 0x40;
-constexpr uint32_t kF1RestartRequiredBit = 0x4000;
-constexpr uint32_t kF1NoCompletionNotice = 0x400000;
-constexpr uint32_t kF2SummaryViewLog = 0x2000000;
-
 extern const char kInstallLogName[];         // "Install.LOG"
 extern const char kInstallerVersion[];       // "25.0"
 extern const char kLogSeparator[];           // "\r\n\r\n" + 46 asterisks + "\r\n"

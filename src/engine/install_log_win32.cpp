@@ -12,6 +12,7 @@
 #include "engine/process_state_win32.h"
 #include "payload/language.h"
 #include "payload/settings.h"
+#include "payload/settings_flags.h"
 
 namespace engine {
 
@@ -48,7 +49,7 @@ LogHeader HeaderForSettings(bool reinstall) {
   LogHeader header;
   header.product_name = settings.product_name;
   header.install_date = core::DateTime::Now();
-  header.with_install_type = (settings.F1 & kF1KeepUninstallInformation) != 0;
+  header.with_install_type = (settings.F1 & payload::kF1KeepUninstallInformation) != 0;
   header.reinstall = reinstall;
   header.install_location = Options().installation_directory;
   header.product_version = settings.DisplayVersion;
@@ -126,7 +127,7 @@ void FinishInstallation(bool reinstall, bool show_notice, const core::String& fa
   inputs.has_exit_program = !settings.exit_program.IsBlank();
   inputs.has_second_exit_file = !settings.second_exit_file.IsBlank();
   const FinishPlan plan = PlanFinish(inputs);
-  if (plan.clear_view_log_option) settings.F2 &= ~kF2SummaryViewLog;
+  if (plan.clear_view_log_option) settings.F2 &= ~payload::kF2SummaryViewLog;
 
   bool show_log = false;
   switch (plan.notice) {

@@ -9,6 +9,7 @@
 #include "engine/process_state_win32.h"
 #include "payload/language.h"
 #include "payload/settings.h"
+#include "payload/settings_flags.h"
 
 namespace engine {
 
@@ -27,13 +28,10 @@ const char* ErrorCaption() {
   return caption.IsBlank() ? "Error" : caption.Text();
 }
 
-// Errors are shown in automatic mode only when the settings ask for it.
-constexpr uint32_t kF2ErrorsInAutomaticMode = 0x8;
-
 void ShowError(const char* text) {
   if (core::String(text).IsBlank()) return;
   if (Options().automatic_mode &&
-      (payload::Settings().F2 & kF2ErrorsInAutomaticMode) == 0) {
+      (payload::Settings().F2 & payload::kF2ErrorsInAutomaticMode) == 0) {
     return;
   }
   ShowMessage(text, ErrorCaption(), MB_OK | MB_ICONERROR);

@@ -19,24 +19,11 @@
 #include "payload/language.h"
 #include "payload/settings.h"
 #include "payload/settings_defaults.h"
+#include "payload/settings_flags.h"
 #include "ui/pages.h"
 
 namespace ui {
 namespace {
-
-// The option bits that the wizard reads.
-constexpr uint32_t kF1UninstallFirst = 0x1;
-constexpr uint32_t kF1KeepUninstallInformation = 0x4;
-constexpr uint32_t kF1AskForDirectory = 0x80;
-constexpr uint32_t kF1UpdateWithoutAsking = 0x10000000;
-constexpr uint32_t kF1ConfirmDirectory = 0x80000000u;
-constexpr uint32_t kF2StartMenuPage = 0x4;
-constexpr uint32_t kF2CompareVersions = 0x10;
-constexpr uint32_t kF2LocalDrivesOnly = 0x20;
-constexpr uint32_t kF2VersionWarning = 0x1000;
-constexpr uint32_t kF2ProgressPage = 0x80000;
-constexpr uint32_t kF2NoRemovableDrives = 0x800000;
-constexpr uint32_t kF3ExitFileTicked = 0x4;
 
 // The language strings of the wizard's questions and errors. The drive-letter texts (16, 19, 96)
 // take the letter as a character ("%c").
@@ -104,13 +91,13 @@ core::String InstalledUninstallCommand() {
 bool TakeExistingInstallation() {
   const payload::InstallSettings& settings = payload::Settings();
   engine::InstallationState& state = engine::Installation();
-  if ((settings.F1 & kF1KeepUninstallInformation) == 0 || !state.reinstall) return false;
-  if (!MayUpdateInPlace((settings.F1 & kF1UninstallFirst) != 0,
+  if ((settings.F1 & payload::kF1KeepUninstallInformation) == 0 || !state.reinstall) return false;
+  if (!MayUpdateInPlace((settings.F1 & payload::kF1UninstallFirst) != 0,
                         settings.minimum_upgradable_version, state.earlier_version)) {
     HandOverToInstalledCopy();
   }
-  if (!engine::Options().automatic_mode && (settings.F1 & kF1UpdateWithoutAsking) == 0) {
-    const int n = ExistingInstallationString((settings.F2 & kF2CompareVersions) != 0,
+  if (!engine::Options().automatic_mode && (settings.F1 & payload::kF1UpdateWithoutAsking) == 0) {
+    const int n = ExistingInstallationString((settings.F2 & payload::kF2CompareVersions) != 0,
                                              state.earlier_version, settings.DisplayVersion);
     core::String text = String(n);
     text.Append("\r\n");
@@ -118,7 +105,7 @@ bool TakeExistingInstallation() {
     text.Append("\r\n\r\n");
     text.Append(String(kStringExistingQuestionEnd));
     if (!engine::AskYesNo(text.Text(), String(kStringExistingCaption).Text())) EndInstallation();
-    if (NeedsVersionWarning((settings.F2 & kF2VersionWarning) != 0, state.earlier_version,
+    if (NeedsVersionWarning((settings.F2 & payload::kF2VersionWarning) != 0, state.earlier_version,
                             settings.warning_version) &&
         !engine::AskOkCancel(String(kStringVersionWarning).Text(),
                      String(kStringQuestionCaption).Text())) {
@@ -190,7 +177,7 @@ bool AcceptDirectory(const core::String& directory, bool existing_installation) 
     engine::ShowErrorFormat(String(kStringNoSuchDrive).Text(), drive);
     return false;
   }
-  if ((settings.F2 & kF2LocalDrivesOnly) != 0 &&
+  if ((settings.F2 & payload::kF2LocalDrivesOnly) != 0 &&
       (IsUncPath(directory) || (drive != 0 && core::IsNetworkDrive(drive)))) {
     engine::ShowError(String(kStringNetworkPath).Text());
     return false;
@@ -205,7 +192,8 @@ bool AcceptDirectory(const core::String& directory, bool existing_installation) 
     return false;
   }
   if (drive != 0 && (core::VolumeIsReadOnly(drive) ||
-                     ((settings.F2 & kF2NoRemovableDrives) != 0 && core::IsRemovableDrive(drive)))) {
+                     ((settings.F2 & payload::kF2NoRemovableDrives) != 0 &&
+                      core::IsRemovableDrive(drive)))) {
     engine::ShowErrorFormat(String(kStringReadOnlyDrive).Text(), drive);
     return false;
   }
@@ -221,7 +209,7 @@ bool AcceptDirectory(const core::String& directory, bool existing_installation) 
     }
   }
   const bool exists = core::DirectoryExists(directory);
-  if ((settings.F1 & kF1ConfirmDirectory) != 0) {
+  if ((settings.F1 & payload::kF1ConfirmDirectory) != 0) {
     core::String question;
     question.Format(String(exists ? kStringFolderExists : kStringFolderCreated).Text(),
                     directory.Text());
@@ -241,7 +229,7 @@ bool AcceptDirectory(const core::String& directory, bool existing_installation) 
 // check can only send the user back to a page that is not shown).
 void ChooseDirectory(bool existing_installation) {
   engine::CommandLineOptions& options = engine::Options();
-  if (options.automatic_mode || (payload::Settings().F1 & kF1AskForDirectory) == 0) {
+  if (options.automatic_mode || (payload::Settings().F1 & payload::kF1AskForDirectory) == 0) {
     CreateInstallationFolder(options.installation_directory);
     return;
   }
@@ -263,7 +251,8 @@ void PresetSummaryChoices() {
   const payload::InstallSettings& settings = payload::Settings();
   engine::InstallationState& state = engine::Installation();
   state.run_exit_program = !settings.exit_program.IsEmpty();
-  state.open_exit_file = !settings.exit_file.IsEmpty() && (settings.F3 & kF3ExitFileTicked) != 0;
+  state.open_exit_file =
+      !settings.exit_file.IsEmpty() && (settings.F3 & payload::kF3ExitFileTicked) != 0;
   state.show_log = false;
   state.open_second_exit_file = false;
 }
@@ -300,11 +289,11 @@ void RunWizardSecondPart(bool directory_given) {
       ChooseDirectory(existing);
     }
   }
-  if (!options.automatic_mode && (settings.F2 & kF2StartMenuPage) != 0 && !existing &&
+  if (!options.automatic_mode && (settings.F2 & payload::kF2StartMenuPage) != 0 && !existing &&
       !ui::RunStartMenuPage()) {
     CancelInstallation();
   }
-  if ((settings.F2 & kF2ProgressPage) != 0) ui::OpenProgressPage(false);
+  if ((settings.F2 & payload::kF2ProgressPage) != 0) ui::OpenProgressPage(false);
   if (options.automatic_mode) PresetSummaryChoices();
 }
 

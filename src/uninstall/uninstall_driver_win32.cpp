@@ -31,17 +31,6 @@ const char kUninstallKeyPath[] = "Software\\Microsoft\\Windows\\CurrentVersion\\
 
 namespace {
 
-// The product-flag bits that only the driver reads.
-constexpr uint32_t kF1Automatic = 0x200;
-constexpr uint32_t kF1DeleteInstallationFolder = 0x400;
-constexpr uint32_t kF1PathEdit = 0x1000;
-constexpr uint32_t kF1BackgroundPicture = 0x8000;
-constexpr uint32_t kF1FirstBatchFlag = 0x4000000;
-constexpr uint32_t kF1SecondBatchFlag = 0x8000000;
-constexpr uint32_t kF2RestartQuestion = 0x2000;
-constexpr uint32_t kF2CloseProgressPage = 0x80000;
-constexpr uint32_t kF2KeepInstallLog = 0x400000;
-
 constexpr int kProgressPageMs = 600;
 constexpr char kBackgroundPictureName[] = "Installer Background.BMP";
 
@@ -75,7 +64,7 @@ void ReadProductFlags(core::RegistryKey& key) {
   const uint64_t flags = static_cast<uint64_t>(text.ParseInt64());
   settings.F1 = static_cast<uint32_t>(flags);
   settings.F2 = static_cast<uint32_t>(flags >> 32);
-  if ((settings.F1 & kF1Automatic) != 0) engine::Options().automatic_mode = true;
+  if ((settings.F1 & payload::kF1SilentUninstall) != 0) engine::Options().automatic_mode = true;
   if ((settings.F2 & payload::kF2SixtyFourBit) != 0 && !core::DisableFsRedirectionKept()) {
     settings.F2 &= ~payload::kF2SixtyFourBit;
   }
@@ -102,7 +91,7 @@ void ReadRemainingValues(core::RegistryKey& key) {
   state.ProductFonts = key.ReadString("ProductFonts", none, 0);
   settings.ShortcutMode = static_cast<uint8_t>(key.ReadInt("ShortcutMode", 0, 0));
   settings.NotifyURL = key.ReadString("NotifyURL", none, 0);
-  if ((settings.F1 & kF1BackgroundPicture) != 0) {
+  if ((settings.F1 & payload::kF1KeepBackgroundPicture) != 0) {
     settings.BitmapTPI = key.ReadInt("BitmapTPI", -1, 0);
     settings.StretchMode = static_cast<uint32_t>(key.ReadInt("StretchMode", 0, 0));
     settings.BitmapSize = static_cast<uint32_t>(key.ReadInt("BitmapSize", 0, 0));
@@ -151,7 +140,7 @@ bool OpenProduct(const core::String& name, core::RegistryKey& key, UninstallRun&
 
   payload::InstallSettings& settings = payload::Settings();
   run.data_folder = core::JoinPath(run.installation_folder, settings.UninstallSubdir);
-  if ((settings.F1 & kF1BackgroundPicture) != 0) {
+  if ((settings.F1 & payload::kF1KeepBackgroundPicture) != 0) {
     ui::LoadBackgroundPicture(core::JoinPath(run.data_folder, kBackgroundPictureName));
   }
   if ((settings.F1 & payload::kF1NoInstallerWindow) == 0) ui::CreateInstallerWindow();
@@ -183,9 +172,9 @@ core::String DriveRootOf(const core::String& folder) {
 void FinishRegistration(UninstallRun& run, const core::String& name) {
   payload::InstallSettings& settings = payload::Settings();
   core::DeleteFile(core::JoinPath(run.data_folder, engine::kUninstallRecordName), 0);
-  if ((settings.F1 & kF1PathEdit) != 0) UndoPathEdit(run);
+  if ((settings.F1 & payload::kF1EditAutoexecPath) != 0) UndoPathEdit(run);
   engine::RunBatch(settings.UninstallBatch2, DriveRootOf(run.installation_folder),
-                    (settings.F1 & kF1SecondBatchFlag) != 0);
+                    (settings.F1 & payload::kF1CaptureUninstallBatch2) != 0);
   run.product_key->DeleteValue("UninstallBatch2");
   run.product_key->Close();
   core::RegistryKey parent;
@@ -250,7 +239,7 @@ bool Uninstall(const core::String& product_name) {
   // Removal. The first batch runs before the first status text.
   if (!settings.UninstallBatch1.IsEmpty()) {
     engine::RunBatch(settings.UninstallBatch1, run.installation_folder,
-                      (settings.F1 & kF1FirstBatchFlag) != 0);
+                      (settings.F1 & payload::kF1CaptureUninstallBatch1) != 0);
     key.DeleteValue("UninstallBatch1");
   }
   engine::SetStatus(70);
@@ -267,7 +256,7 @@ bool Uninstall(const core::String& product_name) {
 
   engine::SetStatus(68);
   engine::SetProgress(5);
-  if ((settings.F2 & kF2KeepInstallLog) == 0) {
+  if ((settings.F2 & payload::kF2KeepLogOnUninstall) == 0) {
     core::DeleteFile(core::JoinPath(run.data_folder, engine::kInstallLogName), 0);
   }
   RemoveSharedFiles(run);
@@ -287,7 +276,7 @@ bool Uninstall(const core::String& product_name) {
   RemoveRegistryValues(run);
   RemoveFirewallExceptions(run);
   RemoveDriverPackages(run);
-  if ((settings.F1 & kF1DeleteInstallationFolder) != 0) DeleteInstallationFolder(run);
+  if ((settings.F1 & payload::kF1DeleteInstallationFolder) != 0) DeleteInstallationFolder(run);
   engine::SetProgress(98);
   if (!settings.SharedPath.IsBlank()) core::RemoveDirectory(settings.SharedPath);
 
@@ -300,7 +289,7 @@ bool Uninstall(const core::String& product_name) {
                                  : engine::SystemFolder::Desktop));
   engine::SetProgress(100);
   if ((settings.F2 & payload::kF2SixtyFourBit) != 0) core::RevertKeptFsRedirection();
-  if ((settings.F2 & kF2CloseProgressPage) != 0) {
+  if ((settings.F2 & payload::kF2ProgressPage) != 0) {
     engine::HoldStatusFor(kProgressPageMs);
     ui::CloseProgressPage();
   }
@@ -319,7 +308,7 @@ bool Uninstall(const core::String& product_name) {
     const core::String caption = payload::LanguageString(15);
     engine::ShowMessage(text.Text(), caption.Text(), MB_OK | MB_ICONINFORMATION);
   }
-  if ((settings.F2 & kF2RestartQuestion) != 0) {
+  if ((settings.F2 & payload::kF2RestartAfterUninstall) != 0) {
     bool restart = true;
     if (!run.automatic) {
       const core::String question = payload::LanguageString(74);

@@ -15,11 +15,15 @@
 #include "file_test_support.h"
 #include "payload/language.h"
 #include "payload/settings.h"
+#include "payload/settings_flags.h"
 
 namespace engine {
 namespace {
 
 using core::String;
+using payload::kF1KeepLog;
+using payload::kF1KeepUninstallInformation;
+using payload::kF2SummaryViewLog;
 
 std::string Bytes(const String& s) {
   return std::string(s.Text(), static_cast<size_t>(s.Length()));
