@@ -17,13 +17,6 @@ extern const char kLogSeparator[];           // "\r\n\r\n" + 46 asterisks + "\r\
 extern const char kFailureSummaryHeading[];  // "*** FAILURE SUMMARY ***\r\n"
 extern const char kLogDateFormat[];          // "d-M-yy h:ii:ssap"
 
-// The language strings of the finishing routine.
-constexpr int kStringFileFailure = 31;
-constexpr int kStringAskShowLog = 40;  // one "%s" for the log path
-constexpr int kStringAskShowLogCaption = 41;
-constexpr int kStringCompleted = 42;
-constexpr int kStringCompletedCaption = 43;
-
 // --- failure summary ---
 
 // The process-wide failure summary: blocks that each end with "\r\n\r\n". Only grows.

@@ -8,6 +8,7 @@
 #include "engine/command_line.h"
 #include "engine/process_state_win32.h"
 #include "payload/language.h"
+#include "payload/language_ids.h"
 #include "payload/settings.h"
 #include "payload/settings_flags.h"
 
@@ -24,7 +25,7 @@ int ShowMessage(const char* text, const char* caption, UINT style, HWND owner) {
 const char* ErrorCaption() {
   // The caption must outlive the box: keep the last text looked up.
   static core::String caption;
-  caption = payload::LanguageString(21);
+  caption = payload::LanguageString(payload::kStringErrorCaption);
   return caption.IsBlank() ? "Error" : caption.Text();
 }
 

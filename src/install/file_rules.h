@@ -45,11 +45,6 @@ enum : uint32_t {
   kOverwriteOnlyNotNewer = 0x10,
 };
 
-// The language strings of the file rules.
-constexpr int kStringFolderFailure = 25;  // a folder could not be created
-constexpr int kStringWriteFailure = 31;   // a file could not be written
-constexpr int kStringQuietStatus = 54;    // the status text instead of each destination
-
 // The corrupt-installer codes of the file rules.
 constexpr int kCorruptNegativeSize = 5;
 constexpr int kCorruptDeletionDate = 65;

@@ -12,6 +12,7 @@
 #include "engine/message_box.h"
 #include "engine/system_folders.h"
 #include "payload/language.h"
+#include "payload/language_ids.h"
 #include "payload/settings.h"
 #include "payload/settings_flags.h"
 
@@ -21,8 +22,8 @@ namespace {
 constexpr char kSingleInstanceMutex[] = "Vantorell RTQ";
 constexpr char kRestartMarkerName[] = "reboot.dat";
 
-constexpr int kStringAskRestart = 37;
-constexpr int kStringAskRestartCaption = 20;
+using payload::kStringAskRestart;
+using payload::kStringQuestionCaption;
 
 // The code of an exception raised inside a system call.
 constexpr uint32_t kExceptionInCall = 1124;
@@ -77,7 +78,7 @@ bool DecideRestart() {
     return true;
   }
   const core::String question = payload::LanguageString(kStringAskRestart);
-  const core::String caption = payload::LanguageString(kStringAskRestartCaption);
+  const core::String caption = payload::LanguageString(kStringQuestionCaption);
   return engine::AskYesNo(question.Text(), caption.Text());
 }
 

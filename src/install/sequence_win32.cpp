@@ -35,6 +35,7 @@
 #include "payload/archive_volumes_win32.h"
 #include "payload/container.h"
 #include "payload/language.h"
+#include "payload/language_ids.h"
 #include "payload/settings.h"
 #include "payload/settings_defaults.h"
 #include "payload/settings_flags.h"
@@ -46,16 +47,16 @@ namespace install {
 namespace {
 
 // The language strings of the start checks and the status line.
-constexpr int kStringMasterMissing = 12;
-constexpr int kStringQuestionCaption = 20;
-constexpr int kStringPreparing = 8;
-constexpr int kStringRegistering = 32;
-constexpr int kStringFinishing = 36;
-constexpr int kStringRefusedWindows = 61;
-constexpr int kStringAdministratorRequired = 77;
-constexpr int kStringAdministratorRecommended = 78;
-constexpr int kStringNeeds64Bit = 81;
-constexpr int kStringAlreadyRunning = 91;
+using payload::kStringAdministratorRecommended;
+using payload::kStringAdministratorRequired;
+using payload::kStringAlreadyRunning;
+using payload::kStringFinishing;
+using payload::kStringMasterMissing;
+using payload::kStringNeeds64BitWindows;
+using payload::kStringPreparing;
+using payload::kStringQuestionCaption;
+using payload::kStringRefusedWindows;
+using payload::kStringRegistering;
 
 // The restart at the end: restart (kind 2), the reason "planned application installation".
 constexpr int kShutdownRestart = 2;
@@ -143,7 +144,7 @@ void RunStartChecks(bool directory_given) {
   engine::CommandLineOptions& options = engine::Options();
 
   if (settings.requested_64bit && !core::Is64BitWindows()) {
-    if (!options.automatic_mode) engine::ShowError(String(kStringNeeds64Bit).Text());
+    if (!options.automatic_mode) engine::ShowError(String(kStringNeeds64BitWindows).Text());
     Stop();
   }
   if ((core::WindowsVersionBit() & settings.refused_windows_versions) != 0) {

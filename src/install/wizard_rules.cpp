@@ -3,6 +3,7 @@
 
 #include "core/vector.h"
 #include "core/version_compare.h"
+#include "payload/language_ids.h"
 
 namespace ui {
 
@@ -15,10 +16,12 @@ constexpr int64_t kDefaultClusterSize = 4096;
 
 int ExistingInstallationString(bool compare_versions, const core::String& installed,
                                const core::String& product) {
-  if (!compare_versions || installed.IsBlank() || product.IsBlank()) return 3;
+  if (!compare_versions || installed.IsBlank() || product.IsBlank()) {
+    return payload::kStringAlreadyInstalled;
+  }
   const int order = core::CompareVersions(installed, product);
-  if (order == 0) return 4;
-  return order < 0 ? 5 : 6;
+  if (order == 0) return payload::kStringSameVersionInstalled;
+  return order < 0 ? payload::kStringOlderVersionInstalled : payload::kStringNewerVersionInstalled;
 }
 
 bool IsOlderVersion(const core::String& installed, const core::String& product) {

@@ -17,6 +17,7 @@
 #include "payload/archive.h"
 #include "payload/container.h"
 #include "payload/language.h"
+#include "payload/language_ids.h"
 #include "payload/settings.h"
 #include "payload/settings_defaults.h"
 #include "payload/settings_flags.h"
@@ -27,27 +28,27 @@ namespace {
 
 // The language strings of the wizard's questions and errors. The drive-letter texts (16, 19, 96)
 // take the letter as a character ("%c").
-constexpr int kStringExistingCaption = 2;
-constexpr int kStringExistingQuestionEnd = 7;
-constexpr int kStringMustUninstall = 9;
-constexpr int kStringBadSyntax = 14;
-constexpr int kStringNoSuchDrive = 16;
-constexpr int kStringDriveRoot = 17;
-constexpr int kStringProgramFiles = 18;
-constexpr int kStringLowSpace = 19;
-constexpr int kStringQuestionCaption = 20;
-constexpr int kStringFolderExists = 22;
-constexpr int kStringFolderCreated = 23;
-constexpr int kStringConfirmCaption = 24;
-constexpr int kStringCannotCreate = 25;
-constexpr int kStringCancelledCaption = 65;
-constexpr int kStringNetworkPath = 66;
-constexpr int kStringVersionWarning = 72;
-constexpr int kStringNotWritable = 73;
-constexpr int kStringReadOnlyDrive = 96;
-constexpr int kStringCancelled = 98;
-constexpr int kStringUninstallCancelled = 101;
-constexpr int kStringUninstallCancelledCaption = 55;
+using payload::kStringBadDirectorySyntax;
+using payload::kStringCannotCreateFolder;
+using payload::kStringDriveRoot;
+using payload::kStringExistingFolder;
+using payload::kStringExistingInstallationCaption;
+using payload::kStringInstallOverExisting;
+using payload::kStringInstallationCancelled;
+using payload::kStringInstallationFolderCaption;
+using payload::kStringInstallerCaption;
+using payload::kStringLowSpace;
+using payload::kStringMustUninstall;
+using payload::kStringNetworkDrive;
+using payload::kStringNewFolder;
+using payload::kStringNoSuchDrive;
+using payload::kStringNotWritable;
+using payload::kStringProgramFilesFolder;
+using payload::kStringQuestionCaption;
+using payload::kStringReadOnlyDrive;
+using payload::kStringUninstallationCancelled;
+using payload::kStringUninstallingCaption;
+using payload::kStringVersionWarning;
 
 const char kDirectoryMissingFormat[] =
     "Installation directory \"%s\" obtained from \"%s\" does not exist.";
@@ -103,8 +104,10 @@ bool TakeExistingInstallation() {
     text.Append("\r\n");
     text.Append(state.earlier_location);
     text.Append("\r\n\r\n");
-    text.Append(String(kStringExistingQuestionEnd));
-    if (!engine::AskYesNo(text.Text(), String(kStringExistingCaption).Text())) EndInstallation();
+    text.Append(String(kStringInstallOverExisting));
+    if (!engine::AskYesNo(text.Text(), String(kStringExistingInstallationCaption).Text())) {
+      EndInstallation();
+    }
     if (NeedsVersionWarning((settings.F2 & payload::kF2VersionWarning) != 0, state.earlier_version,
                             settings.warning_version) &&
         !engine::AskOkCancel(String(kStringVersionWarning).Text(),
@@ -145,7 +148,7 @@ bool CreateInstallationFolder(const core::String& directory) {
   if (core::DirectoryExists(directory)) return true;
   if (core::CreateDirectories(directory)) return true;
   const core::String reason = core::LastErrorMessage();
-  core::String text = String(kStringCannotCreate);
+  core::String text = String(kStringCannotCreateFolder);
   text.Append("\r\n");
   text.Append(directory);
   text.Append("\r\n\r\n");
@@ -169,7 +172,8 @@ int64_t SpaceNeededOn(char drive) {
 bool AcceptDirectory(const core::String& directory, bool existing_installation) {
   const payload::InstallSettings& settings = payload::Settings();
   if (!IsDirectorySyntaxValid(directory)) {
-    engine::ShowErrorFormat("%s\r\n\r\n%s", String(kStringBadSyntax).Text(), directory.Text());
+    engine::ShowErrorFormat("%s\r\n\r\n%s", String(kStringBadDirectorySyntax).Text(),
+                            directory.Text());
     return false;
   }
   const char drive = DirectoryDriveLetter(directory);
@@ -179,7 +183,7 @@ bool AcceptDirectory(const core::String& directory, bool existing_installation) 
   }
   if ((settings.F2 & payload::kF2LocalDrivesOnly) != 0 &&
       (IsUncPath(directory) || (drive != 0 && core::IsNetworkDrive(drive)))) {
-    engine::ShowError(String(kStringNetworkPath).Text());
+    engine::ShowError(String(kStringNetworkDrive).Text());
     return false;
   }
   if (IsDriveRootPath(directory)) {
@@ -188,7 +192,7 @@ bool AcceptDirectory(const core::String& directory, bool existing_installation) 
   }
   const core::String program_files = engine::FolderPath(engine::SystemFolder::ProgramFiles);
   if (IsSameFolderText(directory, program_files)) {
-    engine::ShowErrorFormat(String(kStringProgramFiles).Text(), program_files.Text());
+    engine::ShowErrorFormat(String(kStringProgramFilesFolder).Text(), program_files.Text());
     return false;
   }
   if (drive != 0 && (core::VolumeIsReadOnly(drive) ||
@@ -211,9 +215,11 @@ bool AcceptDirectory(const core::String& directory, bool existing_installation) 
   const bool exists = core::DirectoryExists(directory);
   if ((settings.F1 & payload::kF1ConfirmDirectory) != 0) {
     core::String question;
-    question.Format(String(exists ? kStringFolderExists : kStringFolderCreated).Text(),
+    question.Format(String(exists ? kStringExistingFolder : kStringNewFolder).Text(),
                     directory.Text());
-    if (!engine::AskYesNo(question.Text(), String(kStringConfirmCaption).Text())) return false;
+    if (!engine::AskYesNo(question.Text(), String(kStringInstallationFolderCaption).Text())) {
+      return false;
+    }
   }
   if (!CreateInstallationFolder(directory)) return false;
   const core::String probe = core::MakeTempFile(directory, core::String(), core::FTEMP_NO_FALLBACK);
@@ -263,8 +269,9 @@ void CancelInstallation() {
   const engine::CommandLineOptions& options = engine::Options();
   if (!options.automatic_mode) {
     const bool uninstalling = options.uninstall_requested;
-    engine::ShowMessage(String(uninstalling ? kStringUninstallCancelled : kStringCancelled).Text(),
-                String(uninstalling ? kStringUninstallCancelledCaption : kStringCancelledCaption)
+    engine::ShowMessage(
+        String(uninstalling ? kStringUninstallationCancelled : kStringInstallationCancelled).Text(),
+                String(uninstalling ? kStringUninstallingCaption : kStringInstallerCaption)
                     .Text(),
                 MB_OK | MB_ICONEXCLAMATION);
   }

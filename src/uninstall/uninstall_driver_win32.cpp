@@ -20,6 +20,7 @@
 #include "engine/system_folders.h"
 #include "engine/uninstall_record.h"
 #include "payload/language.h"
+#include "payload/language_ids.h"
 #include "payload/settings.h"
 #include "payload/settings_flags.h"
 #include "ui/installer_window.h"
@@ -229,8 +230,8 @@ bool Uninstall(const core::String& product_name) {
   // Confirmation.
   ui::CloseRunningApplications(kCloseBeforeQuestion, false);
   if (!run.automatic) {
-    const core::String question = payload::LanguageString(53);
-    const core::String caption = payload::LanguageString(55);
+    const core::String question = payload::LanguageString(payload::kStringConfirmUninstall);
+    const core::String caption = payload::LanguageString(payload::kStringUninstallingCaption);
     if (!engine::AskYesNo(question.Text(), caption.Text())) engine::ExitInstaller(1);
   }
   ui::CloseRunningApplications(kCloseAfterQuestion, true);
@@ -242,7 +243,7 @@ bool Uninstall(const core::String& product_name) {
                       (settings.F1 & payload::kF1CaptureUninstallBatch1) != 0);
     key.DeleteValue("UninstallBatch1");
   }
-  engine::SetStatus(70);
+  engine::SetStatus(payload::kStringRemovingAssociations);
   engine::SetProgress(1);
   if (engine::LoadedRecord().associations.Count() > 0) {
     RemoveAssociations(run);
@@ -250,11 +251,11 @@ bool Uninstall(const core::String& product_name) {
     engine::HoldStatusFor(kProgressPageMs);
   }
 
-  engine::SetStatus(67);
+  engine::SetStatus(payload::kStringRemovingFonts);
   engine::SetProgress(3);
   RemoveFonts(run);
 
-  engine::SetStatus(68);
+  engine::SetStatus(payload::kStringRemovingFiles);
   engine::SetProgress(5);
   if ((settings.F2 & payload::kF2KeepLogOnUninstall) == 0) {
     core::DeleteFile(core::JoinPath(run.data_folder, engine::kInstallLogName), 0);
@@ -271,7 +272,7 @@ bool Uninstall(const core::String& product_name) {
   RemoveStartMenuGroup(run);
   engine::HoldStatusFor(kProgressPageMs);
 
-  engine::SetStatus(69);
+  engine::SetStatus(payload::kStringRemovingRegistryEntries);
   engine::SetProgress(96);
   RemoveRegistryValues(run);
   RemoveFirewallExceptions(run);
@@ -297,22 +298,23 @@ bool Uninstall(const core::String& product_name) {
   // End.
   if (!run.failures.IsEmpty()) {
     if (!run.automatic) {
-      const core::String text = FillLanguageFormat(10, run.failures);
-      const core::String caption = payload::LanguageString(20);
+      const core::String text = FillLanguageFormat(payload::kStringNotRemoved, run.failures);
+      const core::String caption = payload::LanguageString(payload::kStringQuestionCaption);
       engine::ShowMessage(text.Text(), caption.Text(), MB_OK | MB_ICONEXCLAMATION);
     }
     return false;
   }
   if (!run.automatic) {
-    const core::String text = payload::LanguageString(34);
-    const core::String caption = payload::LanguageString(15);
+    const core::String text = payload::LanguageString(payload::kStringRemoved);
+    const core::String caption = payload::LanguageString(payload::kStringUninstallCompleteCaption);
     engine::ShowMessage(text.Text(), caption.Text(), MB_OK | MB_ICONINFORMATION);
   }
   if ((settings.F2 & payload::kF2RestartAfterUninstall) != 0) {
     bool restart = true;
     if (!run.automatic) {
-      const core::String question = payload::LanguageString(74);
-      const core::String caption = payload::LanguageString(20);
+      const core::String question =
+          payload::LanguageString(payload::kStringAskRestartAfterUninstall);
+      const core::String caption = payload::LanguageString(payload::kStringQuestionCaption);
       restart = engine::AskYesNo(question.Text(), caption.Text());
     }
     if (restart) core::ShutdownSystem(kShutdownRestart, 0, kRestartReason);

@@ -26,11 +26,16 @@
 #include "install/file_rules.h"
 #include "install/version_resource_win32.h"
 #include "payload/language.h"
+#include "payload/language_ids.h"
 #include "payload/settings.h"
 #include "payload/settings_flags.h"
 
 namespace install {
 namespace {
+
+using payload::kStringCannotCreateFolder;
+using payload::kStringCannotWriteFile;
+using payload::kStringInstallingFiles;
 
 using core::String;
 
@@ -187,9 +192,9 @@ class FileInstallTest : public core::file_test::ScratchTest {
     engine::Options().installation_directory = dir_;
     payload::Settings().installation_directory = dir_;
     payload::Settings().SharedPath = Path("Shared");
-    payload::SetLanguageString(kStringFolderFailure, "Could not create the folder");
-    payload::SetLanguageString(kStringWriteFailure, "Could not write");
-    payload::SetLanguageString(kStringQuietStatus, "Installing files");
+    payload::SetLanguageString(kStringCannotCreateFolder, "Could not create the folder");
+    payload::SetLanguageString(kStringCannotWriteFile, "Could not write");
+    payload::SetLanguageString(kStringInstallingFiles, "Installing files");
     ClearPendingRenames();
     ASSERT_TRUE(engine::OpenStepLog());
   }
@@ -797,7 +802,7 @@ TEST_F(FileInstallTest, LockedNewFileIsReplacedAtRestartWithItsBit) {
 // A file only scheduled for the restart keeps its old contents until then: the driver and
 // installer packages are not taken from it now; an applet, named by its path, is registered.
 TEST_F(FileInstallTest, FileScheduledForTheRestartIsNotInstalledAsAPackageNow) {
-  payload::SetLanguageString(kStringWriteFailure, "Could not write");
+  payload::SetLanguageString(kStringCannotWriteFile, "Could not write");
   struct {
     const char* name;
     uint32_t kind;
