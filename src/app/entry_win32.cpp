@@ -15,6 +15,7 @@
 #include "engine/process_state_win32.h"
 #include "install/sequence.h"
 #include "payload/language.h"
+#include "payload/language_ids.h"
 
 namespace app {
 namespace {
@@ -37,7 +38,7 @@ void RestrictLibrarySearch() {
 
 
 void InstallerFatalHandler(const char* message) {
-  const core::String caption = payload::LanguageString(21);
+  const core::String caption = payload::LanguageString(payload::kStringErrorCaption);
   engine::ShowMessage(message, caption.IsEmpty() ? "Error" : caption.Text(), MB_OK | MB_ICONERROR);
   engine::ExitInstaller(1);
 }

@@ -24,6 +24,7 @@
 #include "payload/container.h"
 #include "payload/language.h"
 #include "payload/settings.h"
+#include "payload/settings_flags.h"
 #include "payload/settings_hooks.h"
 
 #ifndef VANTORELL_DEFAULT_ENGINE
@@ -318,7 +319,7 @@ int Inspect(const std::string& path) {
   figures.archive_checksum = header.archive_checksum;
   figures.file_sizes = sizes;
   payload::ArchiveSettings archive_settings;
-  archive_settings.packed_blocks = (s.F1 & 0x20) != 0;
+  archive_settings.packed_blocks = (s.F1 & payload::kF1PackedBlocks) != 0;
   archive_settings.check_block_checksums = true;
   archive_settings.archive_in_file = s.archive_in_file != 0;
   archive_settings.volume_base_name = s.volume_base_name;

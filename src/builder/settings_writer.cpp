@@ -188,7 +188,7 @@ core::String EncodeSettings(const SettingsData& d, SettingsLayout* layout) {
   w.Text(d.firewall_list);
   w.Field(54);
   for (uint32_t option : d.wizard_page_options) w.U32(option);
-  if ((d.F1 & payload::kF1Uninstaller) != 0) {
+  if ((d.F1 & payload::kF1KeepUninstallInformation) != 0) {
     w.Field(55);
     w.Counted(d.uninstaller_icon);
   }

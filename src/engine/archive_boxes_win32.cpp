@@ -7,14 +7,15 @@
 #include "engine/message_box.h"
 #include "payload/archive_hooks.h"
 #include "payload/language.h"
+#include "payload/language_ids.h"
 
 namespace engine {
 namespace {
 
-constexpr int kStringConfirmCancel = 28;
-constexpr int kStringQuestionCaption = 20;
-constexpr int kStringCancelled = 98;
-constexpr int kStringCancelledCaption = 65;
+using payload::kStringConfirmCancel;
+using payload::kStringInstallationCancelled;
+using payload::kStringInstallerCaption;
+using payload::kStringQuestionCaption;
 
 bool AskOkCancel(const core::String& text, const core::String& caption) {
   return ShowMessage(text.Text(), caption.Text(), MB_OKCANCEL) == IDOK;
@@ -25,8 +26,8 @@ void ConfirmCancel() {
   const core::String caption = payload::LanguageString(kStringQuestionCaption);
   if (ShowMessage(text.Text(), caption.Text(), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   if (!Options().automatic_mode) {
-    const core::String notice = payload::LanguageString(kStringCancelled);
-    const core::String notice_caption = payload::LanguageString(kStringCancelledCaption);
+    const core::String notice = payload::LanguageString(kStringInstallationCancelled);
+    const core::String notice_caption = payload::LanguageString(kStringInstallerCaption);
     ShowMessage(notice.Text(), notice_caption.Text(), MB_OK | MB_ICONEXCLAMATION);
   }
   ExitInstaller(1);

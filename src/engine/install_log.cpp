@@ -2,6 +2,7 @@
 
 #include "core/path.h"
 #include "engine/uninstall_record.h"
+#include "payload/settings_flags.h"
 
 namespace engine {
 
@@ -110,20 +111,20 @@ FinishPlan PlanFinish(const FinishInputs& inputs) {
   if (inputs.show_notice && !inputs.automatic_mode) {
     if (inputs.failures) {
       plan.notice = FinishNotice::kAskToShowLog;
-    } else if ((inputs.F1 & kF1NoCompletionNotice) == 0) {
+    } else if ((inputs.F1 & payload::kF1NoCompletionNotice) == 0) {
       uint32_t f2 = inputs.F2;
-      if ((inputs.F1 & kF1KeepLog) == 0) {
-        plan.clear_view_log_option = (f2 & kF2SummaryViewLog) != 0;
-        f2 &= ~kF2SummaryViewLog;
+      if ((inputs.F1 & payload::kF1KeepLog) == 0) {
+        plan.clear_view_log_option = (f2 & payload::kF2SummaryViewLog) != 0;
+        f2 &= ~payload::kF2SummaryViewLog;
       }
       const bool offers = inputs.has_exit_file || inputs.has_exit_program ||
-                          inputs.has_second_exit_file || (f2 & kF2SummaryViewLog) != 0;
-      plan.notice = offers && (inputs.F1 & kF1RestartRequiredBit) == 0
+                          inputs.has_second_exit_file || (f2 & payload::kF2SummaryViewLog) != 0;
+      plan.notice = offers && (inputs.F1 & payload::kF1RestartRequired) == 0
                         ? FinishNotice::kSummaryPage
                         : FinishNotice::kCompletionBox;
     }
   }
-  plan.write_log = (inputs.F1 & kF1KeepLog) != 0 || inputs.failures;
+  plan.write_log = (inputs.F1 & payload::kF1KeepLog) != 0 || inputs.failures;
   return plan;
 }
 

@@ -11,25 +11,11 @@
 
 namespace engine {
 
-// The settings bits that the finishing routine reads.
-constexpr uint32_t kF1KeepUninstallInformation = 0x4;
-constexpr uint32_t kF1KeepLog = 0x40;
-constexpr uint32_t kF1RestartRequiredBit = 0x4000;
-constexpr uint32_t kF1NoCompletionNotice = 0x400000;
-constexpr uint32_t kF2SummaryViewLog = 0x2000000;
-
 extern const char kInstallLogName[];         // "Install.LOG"
 extern const char kInstallerVersion[];       // "25.0"
 extern const char kLogSeparator[];           // "\r\n\r\n" + 46 asterisks + "\r\n"
 extern const char kFailureSummaryHeading[];  // "*** FAILURE SUMMARY ***\r\n"
 extern const char kLogDateFormat[];          // "d-M-yy h:ii:ssap"
-
-// The language strings of the finishing routine.
-constexpr int kStringFileFailure = 31;
-constexpr int kStringAskShowLog = 40;  // one "%s" for the log path
-constexpr int kStringAskShowLogCaption = 41;
-constexpr int kStringCompleted = 42;
-constexpr int kStringCompletedCaption = 43;
 
 // --- failure summary ---
 

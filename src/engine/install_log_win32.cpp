@@ -11,11 +11,19 @@
 #include "engine/message_box.h"
 #include "engine/process_state_win32.h"
 #include "payload/language.h"
+#include "payload/language_ids.h"
 #include "payload/settings.h"
+#include "payload/settings_flags.h"
 
 namespace engine {
 
 namespace {
+
+using payload::kStringAskShowLog;
+using payload::kStringCannotWriteFile;
+using payload::kStringInstallationCompleteCaption;
+using payload::kStringInstallationLogCaption;
+using payload::kStringInstalled;
 
 constexpr int kCopyBlock = 4096;
 
@@ -48,7 +56,7 @@ LogHeader HeaderForSettings(bool reinstall) {
   LogHeader header;
   header.product_name = settings.product_name;
   header.install_date = core::DateTime::Now();
-  header.with_install_type = (settings.F1 & kF1KeepUninstallInformation) != 0;
+  header.with_install_type = (settings.F1 & payload::kF1KeepUninstallInformation) != 0;
   header.reinstall = reinstall;
   header.install_location = Options().installation_directory;
   header.product_version = settings.DisplayVersion;
@@ -66,7 +74,7 @@ bool WriteReport(const core::String& path, bool reinstall, const core::String& f
   file.Write(header.Text(), header.Length());
   CopyStepLog(&file);
   const core::String ending =
-      FormatLogEnding(failure_summary, payload::LanguageString(kStringCompletedCaption));
+      FormatLogEnding(failure_summary, payload::LanguageString(kStringInstallationCompleteCaption));
   file.Write(ending.Text(), ending.Length());
   file.Close();
   return true;
@@ -108,7 +116,7 @@ bool WriteFormat(const char* format, ...) {
 
 void AddFileFailure(const core::String& path) {
   const DWORD error = GetLastError();
-  FailureSummary().Append(FileFailureBlock(payload::LanguageString(kStringFileFailure), path,
+  FailureSummary().Append(FileFailureBlock(payload::LanguageString(kStringCannotWriteFile), path,
                                            core::file_internal::SystemErrorText(error)));
 }
 
@@ -126,7 +134,7 @@ void FinishInstallation(bool reinstall, bool show_notice, const core::String& fa
   inputs.has_exit_program = !settings.exit_program.IsBlank();
   inputs.has_second_exit_file = !settings.second_exit_file.IsBlank();
   const FinishPlan plan = PlanFinish(inputs);
-  if (plan.clear_view_log_option) settings.F2 &= ~kF2SummaryViewLog;
+  if (plan.clear_view_log_option) settings.F2 &= ~payload::kF2SummaryViewLog;
 
   bool show_log = false;
   switch (plan.notice) {
@@ -139,16 +147,17 @@ void FinishInstallation(bool reinstall, bool show_notice, const core::String& fa
       }
       [[fallthrough]];
     case FinishNotice::kCompletionBox:
-      ShowMessage(payload::LanguageString(kStringCompleted).Text(),
-                      payload::LanguageString(kStringCompletedCaption).Text(),
+      ShowMessage(payload::LanguageString(kStringInstalled).Text(),
+                      payload::LanguageString(kStringInstallationCompleteCaption).Text(),
                       MB_OK | MB_ICONINFORMATION);
       break;
     case FinishNotice::kAskToShowLog: {
       const core::String question =
           FillLogPath(payload::LanguageString(kStringAskShowLog), log_path);
       show_log =
-          ShowMessage(question.Text(), payload::LanguageString(kStringAskShowLogCaption).Text(),
-                          MB_YESNO | MB_ICONQUESTION) == IDYES;
+          ShowMessage(question.Text(),
+                      payload::LanguageString(kStringInstallationLogCaption).Text(),
+                      MB_YESNO | MB_ICONQUESTION) == IDYES;
       break;
     }
   }

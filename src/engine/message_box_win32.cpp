@@ -8,7 +8,9 @@
 #include "engine/command_line.h"
 #include "engine/process_state_win32.h"
 #include "payload/language.h"
+#include "payload/language_ids.h"
 #include "payload/settings.h"
+#include "payload/settings_flags.h"
 
 namespace engine {
 
@@ -23,17 +25,14 @@ int ShowMessage(const char* text, const char* caption, UINT style, HWND owner) {
 const char* ErrorCaption() {
   // The caption must outlive the box: keep the last text looked up.
   static core::String caption;
-  caption = payload::LanguageString(21);
+  caption = payload::LanguageString(payload::kStringErrorCaption);
   return caption.IsBlank() ? "Error" : caption.Text();
 }
-
-// Errors are shown in automatic mode only when the settings ask for it.
-constexpr uint32_t kF2ErrorsInAutomaticMode = 0x8;
 
 void ShowError(const char* text) {
   if (core::String(text).IsBlank()) return;
   if (Options().automatic_mode &&
-      (payload::Settings().F2 & kF2ErrorsInAutomaticMode) == 0) {
+      (payload::Settings().F2 & payload::kF2ErrorsInAutomaticMode) == 0) {
     return;
   }
   ShowMessage(text, ErrorCaption(), MB_OK | MB_ICONERROR);

@@ -1,4 +1,4 @@
-// The path-variable table and its expansion; the text placeholders.
+// The path-variable table and its expansion.
 #include "engine/path_variables.h"
 
 #include "core/path.h"
@@ -26,26 +26,6 @@ namespace {
 
 bool HasDrive(const core::String& path) {
   return path.Length() >= 2 && core::IsLetter(path[0]) && path[1] == ':';
-}
-
-// Replaces every occurrence of name (16-bit, ASCII case ignored) in text16 by value16.
-void ReplaceWide(core::String* text16, const char* name, const core::String& value16) {
-  const int name_length = static_cast<int>(strlen(name));
-  int i = 0;
-  while (i + name_length <= text16->WideLength()) {
-    bool match = true;
-    for (int k = 0; k < name_length && match; ++k) {
-      const wchar_t c = text16->WideAt(i + k);
-      match = c < 0x80 && core::AsciiLower(static_cast<unsigned char>(c)) ==
-                              core::AsciiLower(static_cast<unsigned char>(name[k]));
-    }
-    if (!match) {
-      ++i;
-      continue;
-    }
-    text16->ReplaceRange(2 * i, 2 * name_length, value16.Data(), value16.Length());
-    i += value16.WideLength();
-  }
 }
 
 core::String FromOptionsInstallDir() { return Options().installation_directory; }
@@ -129,18 +109,6 @@ bool ExpandPathVariables(core::String* text, PathVariableContext& context) {
     text->Replace(name, value.Text(), core::FIND_NOCASE);
   }
   return context.ExpandEnvironment(text);
-}
-
-void ExpandTextPlaceholders(core::String* text, const PlaceholderValues& values) {
-  text->Replace("<product>", values.product.Text(), core::FIND_NOCASE);
-  text->Replace("<description>", values.description.Text(), core::FIND_NOCASE);
-  text->Replace("<os>", values.windows.Text(), core::FIND_NOCASE);
-}
-
-void ExpandTextPlaceholdersWide(core::String* text16, const PlaceholderValues& values16) {
-  ReplaceWide(text16, "<product>", values16.product);
-  ReplaceWide(text16, "<description>", values16.description);
-  ReplaceWide(text16, "<os>", values16.windows);
 }
 
 InstallationValueSources& ActiveInstallationValueSources() {

@@ -1,5 +1,6 @@
 // The %Name% path variables of the settings texts, replaced by real paths at the moment a text is
-// used, and the <product>, <description>, <os> placeholders of the texts the wizard shows.
+// used. (The <product>, <description>, <os> placeholders of the texts are filled by
+// payload::ExpandTextPlaceholders.)
 //
 // The expansion is pure code over a PathVariableContext that answers each value; the forms
 // without a context ask the running system and the installation state (Windows).
@@ -49,18 +50,6 @@ core::String DriveLetter(const core::String& path);
 // itself for an empty subfolder.
 core::String UninstallDataFolder(const core::String& install_dir, const core::String& subdir);
 
-// The values of the text placeholders: the product name, its description (the product name when
-// empty) and the Windows folder.
-struct PlaceholderValues {
-  core::String product;
-  core::String description;
-  core::String windows;
-};
-// Replaces every "<product>", "<description>" and "<os>" (ASCII case ignored) in an 8-bit text.
-void ExpandTextPlaceholders(core::String* text, const PlaceholderValues& values);
-// The same over a text of 16-bit characters; the values are given as 16-bit texts too.
-void ExpandTextPlaceholdersWide(core::String* text16, const PlaceholderValues& values16);
-
 // Where the installation-specific values come from. The defaults read the process-wide state:
 // the installation directory of the command-line options record (the installer's current
 // value), and the uninstall subfolder, shared folder, product name and version text of the
@@ -77,10 +66,6 @@ InstallationValueSources& ActiveInstallationValueSources();
 #ifdef _WIN32
 // ExpandPathVariables with the running system's folders and the active installation values.
 bool ExpandPathVariables(core::String* text);
-// The placeholders with the settings' product name and description and the Windows folder; the
-// wide form converts the values with code page 1252.
-void ExpandTextPlaceholders(core::String* text);
-void ExpandTextPlaceholdersWide(core::String* text16);
 // Puts path-variable expansion, the folder lookup (Windows, Program Files, Common Files, common
 // application data) and the redirection switch (core::DisableFsRedirectionKept) in the settings
 // reader's hooks (payload/settings_hooks.h); called before the settings are read.

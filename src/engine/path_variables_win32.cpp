@@ -1,5 +1,5 @@
-// Path-variable expansion and the text placeholders against the running system, and the settings
-// reader's hooks that use them.
+// Path-variable expansion against the running system, and the settings reader's hooks that use
+// it.
 #include "core/win32.h"
 #include "engine/path_variables.h"
 
@@ -46,27 +46,6 @@ class SystemContext : public PathVariableContext {
   }
 };
 
-core::String ToWide1252(const core::String& text) {
-  core::String wide;
-  if (text.IsEmpty()) return wide;
-  const int count = MultiByteToWideChar(1252, 0, text.Text(), text.Length(), nullptr, 0);
-  if (count <= 0) return wide;
-  wide.SetLength(2 * count);
-  MultiByteToWideChar(1252, 0, text.Text(), text.Length(),
-                      reinterpret_cast<wchar_t*>(wide.Data()), count);
-  return wide;
-}
-
-PlaceholderValues SettingsPlaceholders() {
-  const payload::InstallSettings& settings = payload::Settings();
-  PlaceholderValues values;
-  values.product = settings.product_name;
-  values.description =
-      settings.product_description.IsEmpty() ? settings.product_name : settings.product_description;
-  values.windows = FolderPath(SystemFolder::Windows);
-  return values;
-}
-
 bool ExpandForSettings(core::String* text) { return ExpandPathVariables(text); }
 core::String WindowsForSettings() { return FolderPath(SystemFolder::Windows); }
 core::String ProgramFilesForSettings() { return FolderPath(SystemFolder::ProgramFiles); }
@@ -78,19 +57,6 @@ core::String AppDataAllForSettings() { return FolderPath(SystemFolder::AppDataAl
 bool ExpandPathVariables(core::String* text) {
   SystemContext context;
   return ExpandPathVariables(text, context);
-}
-
-void ExpandTextPlaceholders(core::String* text) {
-  ExpandTextPlaceholders(text, SettingsPlaceholders());
-}
-
-void ExpandTextPlaceholdersWide(core::String* text16) {
-  const PlaceholderValues values = SettingsPlaceholders();
-  PlaceholderValues wide;
-  wide.product = ToWide1252(values.product);
-  wide.description = ToWide1252(values.description);
-  wide.windows = ToWide1252(values.windows);
-  ExpandTextPlaceholdersWide(text16, wide);
 }
 
 void InstallSystemSettingsHooks() {

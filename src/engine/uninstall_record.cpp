@@ -4,14 +4,41 @@
 #include "engine/command_line.h"
 #include "engine/csv.h"
 #include "payload/language.h"
+#include "payload/language_ids.h"
 #include "payload/settings.h"
 
 namespace engine {
 
 const char kUninstallRecordName[] = "Uninstall.DAT";
 
-const int kUninstallerStrings[] = {10, 15, 20, 30, 34, 35, 39, 49, 53, 55, 56,  57,  58, 59,
-                                   65, 67, 68, 69, 70, 71, 74, 79, 80, 99, 100, 101, -1};
+const int kUninstallerStrings[] = {
+    payload::kStringNotRemoved,
+    payload::kStringUninstallCompleteCaption,
+    payload::kStringQuestionCaption,
+    payload::kStringDiskNotFound,
+    payload::kStringRemoved,
+    payload::kStringRemoveSharedFileCaption,
+    payload::kStringInstallingPrompt,
+    payload::kStringCancelButton,
+    payload::kStringConfirmUninstall,
+    payload::kStringUninstallingCaption,
+    payload::kStringAskRemoveFont,
+    payload::kStringRemoveFontCaption,
+    payload::kStringCannotRemove,
+    payload::kStringAskRemoveSharedFile,
+    payload::kStringInstallerCaption,
+    payload::kStringRemovingFonts,
+    payload::kStringRemovingFiles,
+    payload::kStringRemovingRegistryEntries,
+    payload::kStringRemovingAssociations,
+    payload::kStringUninstallingPrompt,
+    payload::kStringAskRestartAfterUninstall,
+    payload::kStringYesButton,
+    payload::kStringNoButton,
+    payload::kStringCloseRunningProgram,
+    payload::kStringRetryButton,
+    payload::kStringUninstallationCancelled,
+    -1};
 
 namespace {
 

@@ -234,7 +234,7 @@ void NotifyFontsChanged() {
 }
 
 void CountSharedFiles() {
-  if ((payload::Settings().F1 & payload::kF1Uninstaller) == 0) return;
+  if ((payload::Settings().F1 & payload::kF1KeepUninstallInformation) == 0) return;
   engine::InstallationState& state = engine::Installation();
   core::RegistryKey key;
   if (key.Open(HKEY_LOCAL_MACHINE, kSharedDllsKey, core::REGKEY_OPEN_ONLY,

@@ -22,12 +22,17 @@
 #include "install/version_resource_win32.h"
 #include "payload/corrupt.h"
 #include "payload/language.h"
+#include "payload/language_ids.h"
 #include "payload/settings.h"
 #include "payload/settings_flags.h"
 
 namespace install {
 
 namespace {
+
+using payload::kStringCannotCreateFolder;
+using payload::kStringCannotWriteFile;
+using payload::kStringInstallingFiles;
 
 constexpr uint32_t kProtectingAttributes = 0x7;  // read-only, hidden, system
 // Read-only, hidden, system, archive, temporary and offline: the bits a record may set.
@@ -279,8 +284,8 @@ bool PrepareFolder(const payload::FileRecord& record, const Destination& destina
   if (!core::CreateDirectories(folder)) {
     const core::String reason = core::LastErrorMessage();
     engine::AddFailure("%s %s\r\n%s\r\n\r\nNot installed: %s\r\n\r\n",
-               payload::LanguageString(kStringFolderFailure).Text(), folder.Text(), reason.Text(),
-               destination.path.Text());
+               payload::LanguageString(kStringCannotCreateFolder).Text(), folder.Text(),
+               reason.Text(), destination.path.Text());
     return false;
   }
   if ((IsOwnKind(record.kind) || record.kind == kKindShared) &&
@@ -334,7 +339,7 @@ void InstallFileRecord(const payload::FileRecord& record) {
   const core::String log_line =
       core::FileNamePart(destination.source_name) + " >>> " + path + "\r\n";
   if (settings.F2 & payload::kF2QuietStatus) {
-    engine::SetStatusPaced(kStringQuietStatus);
+    engine::SetStatusPaced(kStringInstallingFiles);
   } else {
     engine::SetStatusTextPaced(path);
   }
@@ -397,8 +402,9 @@ FileDataResult InstallFileData(const core::String& destination, const char* cont
       if (written && verify && !ContentsMatch(destination, contents, size)) {
         error = GetLastError();
         if (attempt == kWriteAttempts) {
-          engine::AddFailure("%s %s\r\n%s\r\n\r\n", payload::LanguageString(kStringWriteFailure).Text(),
-                     destination.Text(), core::SystemMessage(error).Text());
+          engine::AddFailure("%s %s\r\n%s\r\n\r\n",
+                     payload::LanguageString(kStringCannotWriteFile).Text(), destination.Text(),
+                     core::SystemMessage(error).Text());
           return result;
         }
         continue;
@@ -430,7 +436,7 @@ FileDataResult InstallFileData(const core::String& destination, const char* cont
   }
 
   core::String text("\r\n");
-  text.Append(payload::LanguageString(kStringWriteFailure));
+  text.Append(payload::LanguageString(kStringCannotWriteFile));
   text.AppendChar(' ');
   text.Append(destination);
   text.Append("\r\n");

@@ -2,6 +2,7 @@
 #include "install/file_rules.h"
 
 #include "core/path.h"
+#include "core/version_compare.h"
 
 namespace install {
 
@@ -12,62 +13,6 @@ bool IsOwnKind(uint32_t kind) {
 
 bool IsSharedListKind(uint32_t kind) {
   return kind == kKindShared || (kind >= kKindSystemShared && kind <= kKindTypeLibrary);
-}
-
-// --- version comparison ---
-
-namespace {
-
-struct ParsedVersion {
-  // Each component as its digits without leading zeros ("" is 0), so that components of any
-  // length compare as integers.
-  core::Vector<core::String> components;
-  unsigned char suffix = 0;
-};
-
-ParsedVersion ParseVersion(const core::String& text) {
-  ParsedVersion parsed;
-  bool seen_digit = false;
-  int i = 0;
-  const int n = text.Length();
-  while (i < n) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (core::IsDigit(c)) {
-      while (i < n && text[i] == '0') ++i;
-      const int start = i;
-      while (i < n && core::IsDigit(static_cast<unsigned char>(text[i]))) ++i;
-      parsed.components.Append(text.Mid(start, i - start));
-      seen_digit = true;
-      continue;
-    }
-    if (c == '.' && !seen_digit) parsed.components.Append(core::String());
-    if (core::IsLetter(c)) parsed.suffix = c;
-    ++i;
-  }
-  return parsed;
-}
-
-int CompareDigits(const core::String& a, const core::String& b) {
-  if (a.Length() != b.Length()) return a.Length() < b.Length() ? -1 : 1;
-  return a.Compare(b);
-}
-
-}  // namespace
-
-int CompareVersions(const core::String& a, const core::String& b) {
-  const ParsedVersion va = ParseVersion(a);
-  const ParsedVersion vb = ParseVersion(b);
-  const int common =
-      va.components.Count() < vb.components.Count() ? va.components.Count() : vb.components.Count();
-  for (int i = 0; i < common; ++i) {
-    const int by_component = CompareDigits(va.components[i], vb.components[i]);
-    if (by_component != 0) return by_component;
-  }
-  if (va.components.Count() != vb.components.Count()) {
-    return va.components.Count() > vb.components.Count() ? 1 : -1;
-  }
-  if (va.suffix != vb.suffix) return va.suffix > vb.suffix ? 1 : -1;
-  return 0;
 }
 
 // --- deletion rules ---
@@ -269,7 +214,7 @@ FileDecision DecideFile(uint32_t kind, uint32_t options, const core::String& kin
   }
   if (kind >= kKindSystemShared && kind <= kKindVersioned) {
     if (!kind_text.IsBlank() && !existing.version.IsBlank() &&
-        CompareVersions(kind_text, existing.version) <= 0) {
+        core::CompareVersions(kind_text, existing.version) <= 0) {
       return FileDecision::kSkipVersionNotNewer;
     }
     if (existing.time_known && existing.last_write.Compare(record_time) >= 0) {

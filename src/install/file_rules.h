@@ -45,11 +45,6 @@ enum : uint32_t {
   kOverwriteOnlyNotNewer = 0x10,
 };
 
-// The language strings of the file rules.
-constexpr int kStringFolderFailure = 25;  // a folder could not be created
-constexpr int kStringWriteFailure = 31;   // a file could not be written
-constexpr int kStringQuietStatus = 54;    // the status text instead of each destination
-
 // The corrupt-installer codes of the file rules.
 constexpr int kCorruptNegativeSize = 5;
 constexpr int kCorruptDeletionDate = 65;
@@ -59,15 +54,6 @@ constexpr int kCorruptUnknownKind = 110;
 bool IsOwnKind(uint32_t kind);
 // Kinds 1, 6, 7 and 8 go on the shared-files list.
 bool IsSharedListKind(uint32_t kind);
-
-// --- version comparison ---
-
-// Compares two version texts: each is a list of integers, one per run of digits (a '.' before
-// the text's first digit adds a 0), every other byte separating runs, and a letter remembered as
-// the suffix (the last one wins). Components compare as integers of any length; when one list
-// ends first, the longer is newer; with equal lists the suffix bytes decide (none sorts first).
-// Negative when a is older than b, 0 when equal, positive when a is newer.
-int CompareVersions(const core::String& a, const core::String& b);
 
 // --- deletion rules ---
 

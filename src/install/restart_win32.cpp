@@ -12,21 +12,18 @@
 #include "engine/message_box.h"
 #include "engine/system_folders.h"
 #include "payload/language.h"
+#include "payload/language_ids.h"
 #include "payload/settings.h"
+#include "payload/settings_flags.h"
 
 namespace install {
 namespace {
 
-constexpr uint32_t kF1RestartRequired = 0x4000;
-constexpr uint32_t kF2AskRestartWhenAutomatic = 0x200;
-constexpr uint32_t kF2GrantFolderRights = 0x40000;
-constexpr uint32_t kF2RestartMarker = 0x200000;
-
 constexpr char kSingleInstanceMutex[] = "Vantorell RTQ";
 constexpr char kRestartMarkerName[] = "reboot.dat";
 
-constexpr int kStringAskRestart = 37;
-constexpr int kStringAskRestartCaption = 20;
+using payload::kStringAskRestart;
+using payload::kStringQuestionCaption;
 
 // The code of an exception raised inside a system call.
 constexpr uint32_t kExceptionInCall = 1124;
@@ -44,7 +41,7 @@ void GrantInGuard(void* context) {
 }  // namespace
 
 void GrantDirectoryRights(const core::String& folder) {
-  if ((payload::Settings().F2 & kF2GrantFolderRights) == 0) return;
+  if ((payload::Settings().F2 & payload::kF2GrantFolderRights) == 0) return;
   engine::WritePieces("Granting rights to directory \"", folder, "\"...");
   GrantCall call = {&folder, kExceptionInCall};
   if (!core::CallWithFaultGuard(&GrantInGuard, &call)) call.code = kExceptionInCall;
@@ -68,17 +65,20 @@ bool AcquireSingleInstanceLock() {
 }
 
 void WriteRestartMarker() {
-  if ((payload::Settings().F2 & kF2RestartMarker) == 0) return;
+  if ((payload::Settings().F2 & payload::kF2RestartMarker) == 0) return;
   const core::String marker = core::JoinPath(engine::Options().installation_directory, kRestartMarkerName);
   if (core::SaveFile(marker, "", 0) == 0) core::DeleteFile(marker, core::FDEL_AT_RESTART);
 }
 
 bool DecideRestart() {
   const payload::InstallSettings& settings = payload::Settings();
-  if ((settings.F1 & kF1RestartRequired) == 0) return false;
-  if (engine::Options().automatic_mode && (settings.F2 & kF2AskRestartWhenAutomatic) == 0) return true;
+  if ((settings.F1 & payload::kF1RestartRequired) == 0) return false;
+  if (engine::Options().automatic_mode &&
+      (settings.F2 & payload::kF2AskRestartWhenAutomatic) == 0) {
+    return true;
+  }
   const core::String question = payload::LanguageString(kStringAskRestart);
-  const core::String caption = payload::LanguageString(kStringAskRestartCaption);
+  const core::String caption = payload::LanguageString(kStringQuestionCaption);
   return engine::AskYesNo(question.Text(), caption.Text());
 }
 

@@ -8,6 +8,7 @@
 #include "core/file.h"
 #include "core/path.h"
 #include "core/security.h"
+#include "core/version_compare.h"
 #include "core/windows_version.h"
 #include "engine/archive_boxes_win32.h"
 #include "engine/command_line.h"
@@ -29,12 +30,12 @@
 #include "install/integration_steps.h"
 #include "install/restart.h"
 #include "install/uninstall_registration.h"
-#include "install/wizard_rules.h"
 #include "install/wizard_sequence.h"
 #include "payload/archive.h"
 #include "payload/archive_volumes_win32.h"
 #include "payload/container.h"
 #include "payload/language.h"
+#include "payload/language_ids.h"
 #include "payload/settings.h"
 #include "payload/settings_defaults.h"
 #include "payload/settings_flags.h"
@@ -45,30 +46,17 @@
 namespace install {
 namespace {
 
-// The option bits that the sequence itself tests.
-constexpr uint32_t kF1SingleInstallation = 0x100;
-constexpr uint32_t kF2GrantDirectoryRights = 0x40000;
-constexpr uint32_t kF2RestartMarker = 0x200000;
-constexpr uint32_t kF3RestorePoint = payload::kF3RestorePoint;
-constexpr uint32_t kF3ReinstallOnlySameVersion = 0x1;
-// The batch runner's output bits.
-constexpr uint32_t kF1PreInstallationOutput = 0x800000;
-constexpr uint32_t kF1PostInstallationOutput = 0x1000000;
-constexpr uint32_t kF1InstallationExitOutput = 0x2000000;
-constexpr uint32_t kF2UpgradeOutput = 0x10000000;
-constexpr uint32_t kF2ReinstallOutput = 0x20000000;
-
 // The language strings of the start checks and the status line.
-constexpr int kStringMasterMissing = 12;
-constexpr int kStringQuestionCaption = 20;
-constexpr int kStringPreparing = 8;
-constexpr int kStringRegistering = 32;
-constexpr int kStringFinishing = 36;
-constexpr int kStringRefusedWindows = 61;
-constexpr int kStringAdministratorRequired = 77;
-constexpr int kStringAdministratorRecommended = 78;
-constexpr int kStringNeeds64Bit = 81;
-constexpr int kStringAlreadyRunning = 91;
+using payload::kStringAdministratorRecommended;
+using payload::kStringAdministratorRequired;
+using payload::kStringAlreadyRunning;
+using payload::kStringFinishing;
+using payload::kStringMasterMissing;
+using payload::kStringNeeds64BitWindows;
+using payload::kStringPreparing;
+using payload::kStringQuestionCaption;
+using payload::kStringRefusedWindows;
+using payload::kStringRegistering;
 
 // The restart at the end: restart (kind 2), the reason "planned application installation".
 constexpr int kShutdownRestart = 2;
@@ -156,7 +144,7 @@ void RunStartChecks(bool directory_given) {
   engine::CommandLineOptions& options = engine::Options();
 
   if (settings.requested_64bit && !core::Is64BitWindows()) {
-    if (!options.automatic_mode) engine::ShowError(String(kStringNeeds64Bit).Text());
+    if (!options.automatic_mode) engine::ShowError(String(kStringNeeds64BitWindows).Text());
     Stop();
   }
   if ((core::WindowsVersionBit() & settings.refused_windows_versions) != 0) {
@@ -191,11 +179,11 @@ void RunStartChecks(bool directory_given) {
       if (!directory_given) options.installation_directory = master_directory;
     }
   }
-  if ((settings.F1 & kF1SingleInstallation) != 0 && !AcquireSingleInstanceLock()) {
+  if ((settings.F1 & payload::kF1SingleInstallation) != 0 && !AcquireSingleInstanceLock()) {
     engine::ShowError(String(kStringAlreadyRunning).Text());
     Stop();
   }
-  if ((settings.F1 & engine::kF1KeepUninstallInformation) != 0 && LookUpEarlierInstallation()) {
+  if ((settings.F1 & payload::kF1KeepUninstallInformation) != 0 && LookUpEarlierInstallation()) {
     engine::Installation().reinstall = true;
   }
 }
@@ -236,13 +224,13 @@ void RunExitActions() {
   const engine::CommandLineOptions& options = engine::Options();
 
   engine::OpenStepLog();
-  if ((settings.F3 & kF3RestorePoint) != 0) {
+  if ((settings.F3 & payload::kF3RestorePoint) != 0) {
     engine::Write("Creating restore point...");
     engine::Write(engine::CreateRestorePoint() ? "OK\r\n" : "FAILED\r\n");
   }
 
   engine::SetProgress(1);
-  if ((settings.F2 & kF2GrantDirectoryRights) != 0) {
+  if ((settings.F2 & payload::kF2GrantFolderRights) != 0) {
     GrantDirectoryRights(options.installation_directory);
   }
   PrepareUninstallFolders();
@@ -251,21 +239,21 @@ void RunExitActions() {
   const char drive = core::DriveOf(options.installation_directory);
   if ((settings.F2 & payload::kF2NoUninstallerOnRemovable) != 0 && drive != 0 &&
       core::IsRemovableDrive(drive)) {
-    settings.F1 &= ~engine::kF1KeepUninstallInformation;
+    settings.F1 &= ~payload::kF1KeepUninstallInformation;
   }
 
   const core::String& folder = options.installation_directory;
   engine::RunBatch(WithAdditions(settings.pre_installation_batch, options.pre_installation_batch), folder,
-           (settings.F1 & kF1PreInstallationOutput) != 0, kPreInstallationBatch);
+           (settings.F1 & payload::kF1CapturePreInstallationBatch) != 0, kPreInstallationBatch);
   if (state.upgrade) {
-    engine::RunBatch(settings.upgrade_batch, folder, (settings.F2 & kF2UpgradeOutput) != 0,
-             kUpgradeBatch);
+    engine::RunBatch(settings.upgrade_batch, folder,
+                     (settings.F2 & payload::kF2CaptureUpgradeBatch) != 0, kUpgradeBatch);
   }
   if (state.reinstall &&
-      ((settings.F3 & kF3ReinstallOnlySameVersion) == 0 ||
-       ui::CompareVersions(state.earlier_version, settings.DisplayVersion) == 0)) {
-    engine::RunBatch(settings.reinstall_batch, folder, (settings.F2 & kF2ReinstallOutput) != 0,
-             kReinstallBatch);
+      ((settings.F3 & payload::kF3ReinstallBatchOnlySameVersion) == 0 ||
+       core::CompareVersions(state.earlier_version, settings.DisplayVersion) == 0)) {
+    engine::RunBatch(settings.reinstall_batch, folder,
+                     (settings.F2 & payload::kF2CaptureReinstallBatch) != 0, kReinstallBatch);
   }
 
   engine::SetStatus(kStringPreparing);
@@ -276,7 +264,7 @@ void RunExitActions() {
   engine::SetProgress(91);
   engine::CancelPendingOperations(state.installed_files, true);
   engine::SetProgress(92);
-  if ((settings.F1 & engine::kF1KeepUninstallInformation) != 0) CountSharedFiles();
+  if ((settings.F1 & payload::kF1KeepUninstallInformation) != 0) CountSharedFiles();
   engine::SetProgress(93);
   RegisterComponents();
   engine::SetStatus(kStringRegistering);
@@ -290,29 +278,30 @@ void RunExitActions() {
   engine::AddFirewallExceptions();
 
   engine::SetProgress(99);
-  if ((settings.F1 & engine::kF1KeepUninstallInformation) != 0) {
+  if ((settings.F1 & payload::kF1KeepUninstallInformation) != 0) {
     PlaceUninstaller();
     RegisterUninstall();
   }
-  if ((settings.F2 & kF2RestartMarker) != 0) WriteRestartMarker();
+  if ((settings.F2 & payload::kF2RestartMarker) != 0) WriteRestartMarker();
   engine::HoldStatus();
   engine::SetStatus(kStringFinishing);
   engine::SetProgress(100);
 
-  if ((settings.F1 & engine::kF1KeepUninstallInformation) != 0) {
+  if ((settings.F1 & payload::kF1KeepUninstallInformation) != 0) {
     const core::String record_path =
         core::JoinPath(engine::UninstallDataFolder(), engine::kUninstallRecordName);
     if (!engine::WriteUninstallRecordTo(record_path)) engine::AddFileFailure(record_path);
   }
   engine::RunBatch(WithAdditions(settings.post_installation_batch, options.post_installation_batch),
-           folder, (settings.F1 & kF1PostInstallationOutput) != 0, kPostInstallationBatch);
+           folder, (settings.F1 & payload::kF1CapturePostInstallationBatch) != 0,
+           kPostInstallationBatch);
 
   const core::String& url = state.upgrade    ? settings.upgrade_notify_url
                             : state.reinstall ? settings.reinstall_notify_url
                                               : settings.install_notify_url;
   if (!url.IsEmpty()) engine::StartNotification(url);
   RefreshDesktop();
-  if ((settings.F3 & kF3RestorePoint) != 0 && !engine::CommitRestorePoint()) {
+  if ((settings.F3 & payload::kF3RestorePoint) != 0 && !engine::CommitRestorePoint()) {
     engine::Write("Failed to commit restore point.\r\n");
   }
 
@@ -330,7 +319,7 @@ void RunExitActions() {
   const bool restart = DecideRestart();
   // The Installation-Exit Batch has no name in the step log: its output is not copied.
   engine::RunBatch(WithAdditions(settings.installation_exit_batch, options.installation_exit_batch),
-           folder, (settings.F1 & kF1InstallationExitOutput) != 0, "");
+           folder, (settings.F1 & payload::kF1CaptureInstallationExitBatch) != 0, "");
 
   core::RemoveDirectory(settings.SharedPath);
   core::RemoveDirectory(engine::UninstallDataFolder());

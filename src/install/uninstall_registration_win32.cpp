@@ -25,9 +25,6 @@
 namespace install {
 namespace {
 
-constexpr uint32_t kF1KeepBackgroundPicture = 0x8000;
-constexpr uint32_t kF2SharedFolderRights = 0x40000000;
-
 RegistryValuesWriter g_registry_values_writer = nullptr;
 // Whether this installation saved "Installer Background.BMP"; the picture values of the key
 // follow it.
@@ -253,12 +250,15 @@ void PrepareUninstallFolders() {
       engine::WritePieces("Failed to create shared folder \"", settings.SharedPath,
                   "\": ", core::LastErrorMessage(), "\r\n");
     }
-    if ((settings.F2 & kF2SharedFolderRights) != 0) GrantDirectoryRights(settings.SharedPath);
+    if ((settings.F2 & payload::kF2GrantSharedFolderRights) != 0) {
+      GrantDirectoryRights(settings.SharedPath);
+    }
   }
 }
 
 void SaveBackgroundPicture() {
-  if ((payload::Settings().F1 & kF1KeepBackgroundPicture) == 0 || !ui::HasBackgroundPicture()) {
+  if ((payload::Settings().F1 & payload::kF1KeepBackgroundPicture) == 0 ||
+      !ui::HasBackgroundPicture()) {
     return;
   }
   const core::String path = core::JoinPath(DataFolder(), core::String(kBackgroundPictureName));

@@ -2,6 +2,8 @@
 #include "install/wizard_rules.h"
 
 #include "core/vector.h"
+#include "core/version_compare.h"
+#include "payload/language_ids.h"
 
 namespace ui {
 
@@ -10,77 +12,33 @@ const char kForbiddenPathCharacters[] = "/\"<>|*?:;";
 namespace {
 
 constexpr int64_t kDefaultClusterSize = 4096;
-// A number of a version stops growing once it reaches this, so that a long run of digits
-// cannot overflow.
-constexpr int64_t kVersionNumberLimit = INT64_C(100000000000000000);
-
-struct VersionParts {
-  core::Vector<int64_t> numbers;
-  unsigned char last_letter = 0;
-};
-
-VersionParts SplitVersion(const core::String& version) {
-  VersionParts parts;
-  const char* text = version.Text();
-  const int length = version.Length();
-  if (length > 0 && text[0] == '.') parts.numbers.Append(0);
-  int i = 0;
-  while (i < length) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (core::IsDigit(c)) {
-      int64_t number = 0;
-      while (i < length && core::IsDigit(static_cast<unsigned char>(text[i]))) {
-        if (number < kVersionNumberLimit) number = number * 10 + (text[i] - '0');
-        ++i;
-      }
-      parts.numbers.Append(number);
-      continue;
-    }
-    if (core::IsLetter(c)) parts.last_letter = c;
-    ++i;
-  }
-  return parts;
-}
-
 }  // namespace
-
-int CompareVersions(const core::String& a, const core::String& b) {
-  const VersionParts left = SplitVersion(a);
-  const VersionParts right = SplitVersion(b);
-  const int shared =
-      left.numbers.Count() < right.numbers.Count() ? left.numbers.Count() : right.numbers.Count();
-  for (int i = 0; i < shared; ++i) {
-    if (left.numbers[i] != right.numbers[i]) return left.numbers[i] < right.numbers[i] ? -1 : 1;
-  }
-  if (left.numbers.Count() != right.numbers.Count()) {
-    return left.numbers.Count() < right.numbers.Count() ? -1 : 1;
-  }
-  if (left.last_letter != right.last_letter) return left.last_letter < right.last_letter ? -1 : 1;
-  return 0;
-}
 
 int ExistingInstallationString(bool compare_versions, const core::String& installed,
                                const core::String& product) {
-  if (!compare_versions || installed.IsBlank() || product.IsBlank()) return 3;
-  const int order = CompareVersions(installed, product);
-  if (order == 0) return 4;
-  return order < 0 ? 5 : 6;
+  if (!compare_versions || installed.IsBlank() || product.IsBlank()) {
+    return payload::kStringAlreadyInstalled;
+  }
+  const int order = core::CompareVersions(installed, product);
+  if (order == 0) return payload::kStringSameVersionInstalled;
+  return order < 0 ? payload::kStringOlderVersionInstalled : payload::kStringNewerVersionInstalled;
 }
 
 bool IsOlderVersion(const core::String& installed, const core::String& product) {
-  return !installed.IsBlank() && !product.IsBlank() && CompareVersions(installed, product) < 0;
+  return !installed.IsBlank() && !product.IsBlank() &&
+         core::CompareVersions(installed, product) < 0;
 }
 
 bool MayUpdateInPlace(bool uninstall_first, const core::String& minimum_upgradable,
                       const core::String& installed) {
   if (!uninstall_first) return true;
-  return !minimum_upgradable.IsBlank() && CompareVersions(installed, minimum_upgradable) >= 0;
+  return !minimum_upgradable.IsBlank() && core::CompareVersions(installed, minimum_upgradable) >= 0;
 }
 
 bool NeedsVersionWarning(bool warning_option, const core::String& installed,
                          const core::String& warning_version) {
   if (!warning_option || installed.IsBlank()) return false;
-  return warning_version.IsBlank() || CompareVersions(installed, warning_version) < 0;
+  return warning_version.IsBlank() || core::CompareVersions(installed, warning_version) < 0;
 }
 
 core::String WithoutEnclosingQuotes(const core::String& text) {

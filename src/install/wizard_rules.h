@@ -1,5 +1,6 @@
-// The decisions of the wizard sequence that need no system: version comparison, the question
-// about an existing installation, and the checks of a typed installation directory.
+// The decisions of the wizard sequence that need no system: the question about an existing
+// installation (its versions compare with core::CompareVersions) and the checks of a typed
+// installation directory.
 #pragma once
 
 #include <cstdint>
@@ -7,12 +8,6 @@
 #include "core/string.h"
 
 namespace ui {
-
-// Compares two version texts: sequences of decimal numbers separated by any non-digit bytes (a
-// leading '.' counts as a 0), number by number; with all shared numbers equal, the version with
-// more numbers is greater; with the same numbers, the last ASCII letter that appeared in each
-// decides (none sorts before any letter). Returns -1, 0 or 1.
-int CompareVersions(const core::String& a, const core::String& b);
 
 // The language string of the existing-installation question: 3 without version comparison or
 // when either version is blank, else 4 (same version), 5 (installed older) or 6 (installed newer).

@@ -17,50 +17,38 @@
 #include "payload/archive.h"
 #include "payload/container.h"
 #include "payload/language.h"
+#include "payload/language_ids.h"
 #include "payload/settings.h"
 #include "payload/settings_defaults.h"
+#include "payload/settings_flags.h"
 #include "ui/pages.h"
 
 namespace ui {
 namespace {
 
-// The option bits that the wizard reads.
-constexpr uint32_t kF1UninstallFirst = 0x1;
-constexpr uint32_t kF1KeepUninstallInformation = 0x4;
-constexpr uint32_t kF1AskForDirectory = 0x80;
-constexpr uint32_t kF1UpdateWithoutAsking = 0x10000000;
-constexpr uint32_t kF1ConfirmDirectory = 0x80000000u;
-constexpr uint32_t kF2StartMenuPage = 0x4;
-constexpr uint32_t kF2CompareVersions = 0x10;
-constexpr uint32_t kF2LocalDrivesOnly = 0x20;
-constexpr uint32_t kF2VersionWarning = 0x1000;
-constexpr uint32_t kF2ProgressPage = 0x80000;
-constexpr uint32_t kF2NoRemovableDrives = 0x800000;
-constexpr uint32_t kF3ExitFileTicked = 0x4;
-
 // The language strings of the wizard's questions and errors. The drive-letter texts (16, 19, 96)
 // take the letter as a character ("%c").
-constexpr int kStringExistingCaption = 2;
-constexpr int kStringExistingQuestionEnd = 7;
-constexpr int kStringMustUninstall = 9;
-constexpr int kStringBadSyntax = 14;
-constexpr int kStringNoSuchDrive = 16;
-constexpr int kStringDriveRoot = 17;
-constexpr int kStringProgramFiles = 18;
-constexpr int kStringLowSpace = 19;
-constexpr int kStringQuestionCaption = 20;
-constexpr int kStringFolderExists = 22;
-constexpr int kStringFolderCreated = 23;
-constexpr int kStringConfirmCaption = 24;
-constexpr int kStringCannotCreate = 25;
-constexpr int kStringCancelledCaption = 65;
-constexpr int kStringNetworkPath = 66;
-constexpr int kStringVersionWarning = 72;
-constexpr int kStringNotWritable = 73;
-constexpr int kStringReadOnlyDrive = 96;
-constexpr int kStringCancelled = 98;
-constexpr int kStringUninstallCancelled = 101;
-constexpr int kStringUninstallCancelledCaption = 55;
+using payload::kStringBadDirectorySyntax;
+using payload::kStringCannotCreateFolder;
+using payload::kStringDriveRoot;
+using payload::kStringExistingFolder;
+using payload::kStringExistingInstallationCaption;
+using payload::kStringInstallOverExisting;
+using payload::kStringInstallationCancelled;
+using payload::kStringInstallationFolderCaption;
+using payload::kStringInstallerCaption;
+using payload::kStringLowSpace;
+using payload::kStringMustUninstall;
+using payload::kStringNetworkDrive;
+using payload::kStringNewFolder;
+using payload::kStringNoSuchDrive;
+using payload::kStringNotWritable;
+using payload::kStringProgramFilesFolder;
+using payload::kStringQuestionCaption;
+using payload::kStringReadOnlyDrive;
+using payload::kStringUninstallationCancelled;
+using payload::kStringUninstallingCaption;
+using payload::kStringVersionWarning;
 
 const char kDirectoryMissingFormat[] =
     "Installation directory \"%s\" obtained from \"%s\" does not exist.";
@@ -104,21 +92,23 @@ core::String InstalledUninstallCommand() {
 bool TakeExistingInstallation() {
   const payload::InstallSettings& settings = payload::Settings();
   engine::InstallationState& state = engine::Installation();
-  if ((settings.F1 & kF1KeepUninstallInformation) == 0 || !state.reinstall) return false;
-  if (!MayUpdateInPlace((settings.F1 & kF1UninstallFirst) != 0,
+  if ((settings.F1 & payload::kF1KeepUninstallInformation) == 0 || !state.reinstall) return false;
+  if (!MayUpdateInPlace((settings.F1 & payload::kF1UninstallFirst) != 0,
                         settings.minimum_upgradable_version, state.earlier_version)) {
     HandOverToInstalledCopy();
   }
-  if (!engine::Options().automatic_mode && (settings.F1 & kF1UpdateWithoutAsking) == 0) {
-    const int n = ExistingInstallationString((settings.F2 & kF2CompareVersions) != 0,
+  if (!engine::Options().automatic_mode && (settings.F1 & payload::kF1UpdateWithoutAsking) == 0) {
+    const int n = ExistingInstallationString((settings.F2 & payload::kF2CompareVersions) != 0,
                                              state.earlier_version, settings.DisplayVersion);
     core::String text = String(n);
     text.Append("\r\n");
     text.Append(state.earlier_location);
     text.Append("\r\n\r\n");
-    text.Append(String(kStringExistingQuestionEnd));
-    if (!engine::AskYesNo(text.Text(), String(kStringExistingCaption).Text())) EndInstallation();
-    if (NeedsVersionWarning((settings.F2 & kF2VersionWarning) != 0, state.earlier_version,
+    text.Append(String(kStringInstallOverExisting));
+    if (!engine::AskYesNo(text.Text(), String(kStringExistingInstallationCaption).Text())) {
+      EndInstallation();
+    }
+    if (NeedsVersionWarning((settings.F2 & payload::kF2VersionWarning) != 0, state.earlier_version,
                             settings.warning_version) &&
         !engine::AskOkCancel(String(kStringVersionWarning).Text(),
                      String(kStringQuestionCaption).Text())) {
@@ -158,7 +148,7 @@ bool CreateInstallationFolder(const core::String& directory) {
   if (core::DirectoryExists(directory)) return true;
   if (core::CreateDirectories(directory)) return true;
   const core::String reason = core::LastErrorMessage();
-  core::String text = String(kStringCannotCreate);
+  core::String text = String(kStringCannotCreateFolder);
   text.Append("\r\n");
   text.Append(directory);
   text.Append("\r\n\r\n");
@@ -182,7 +172,8 @@ int64_t SpaceNeededOn(char drive) {
 bool AcceptDirectory(const core::String& directory, bool existing_installation) {
   const payload::InstallSettings& settings = payload::Settings();
   if (!IsDirectorySyntaxValid(directory)) {
-    engine::ShowErrorFormat("%s\r\n\r\n%s", String(kStringBadSyntax).Text(), directory.Text());
+    engine::ShowErrorFormat("%s\r\n\r\n%s", String(kStringBadDirectorySyntax).Text(),
+                            directory.Text());
     return false;
   }
   const char drive = DirectoryDriveLetter(directory);
@@ -190,9 +181,9 @@ bool AcceptDirectory(const core::String& directory, bool existing_installation) 
     engine::ShowErrorFormat(String(kStringNoSuchDrive).Text(), drive);
     return false;
   }
-  if ((settings.F2 & kF2LocalDrivesOnly) != 0 &&
+  if ((settings.F2 & payload::kF2LocalDrivesOnly) != 0 &&
       (IsUncPath(directory) || (drive != 0 && core::IsNetworkDrive(drive)))) {
-    engine::ShowError(String(kStringNetworkPath).Text());
+    engine::ShowError(String(kStringNetworkDrive).Text());
     return false;
   }
   if (IsDriveRootPath(directory)) {
@@ -201,11 +192,12 @@ bool AcceptDirectory(const core::String& directory, bool existing_installation) 
   }
   const core::String program_files = engine::FolderPath(engine::SystemFolder::ProgramFiles);
   if (IsSameFolderText(directory, program_files)) {
-    engine::ShowErrorFormat(String(kStringProgramFiles).Text(), program_files.Text());
+    engine::ShowErrorFormat(String(kStringProgramFilesFolder).Text(), program_files.Text());
     return false;
   }
   if (drive != 0 && (core::VolumeIsReadOnly(drive) ||
-                     ((settings.F2 & kF2NoRemovableDrives) != 0 && core::IsRemovableDrive(drive)))) {
+                     ((settings.F2 & payload::kF2NoRemovableDrives) != 0 &&
+                      core::IsRemovableDrive(drive)))) {
     engine::ShowErrorFormat(String(kStringReadOnlyDrive).Text(), drive);
     return false;
   }
@@ -221,11 +213,13 @@ bool AcceptDirectory(const core::String& directory, bool existing_installation) 
     }
   }
   const bool exists = core::DirectoryExists(directory);
-  if ((settings.F1 & kF1ConfirmDirectory) != 0) {
+  if ((settings.F1 & payload::kF1ConfirmDirectory) != 0) {
     core::String question;
-    question.Format(String(exists ? kStringFolderExists : kStringFolderCreated).Text(),
+    question.Format(String(exists ? kStringExistingFolder : kStringNewFolder).Text(),
                     directory.Text());
-    if (!engine::AskYesNo(question.Text(), String(kStringConfirmCaption).Text())) return false;
+    if (!engine::AskYesNo(question.Text(), String(kStringInstallationFolderCaption).Text())) {
+      return false;
+    }
   }
   if (!CreateInstallationFolder(directory)) return false;
   const core::String probe = core::MakeTempFile(directory, core::String(), core::FTEMP_NO_FALLBACK);
@@ -241,7 +235,7 @@ bool AcceptDirectory(const core::String& directory, bool existing_installation) 
 // check can only send the user back to a page that is not shown).
 void ChooseDirectory(bool existing_installation) {
   engine::CommandLineOptions& options = engine::Options();
-  if (options.automatic_mode || (payload::Settings().F1 & kF1AskForDirectory) == 0) {
+  if (options.automatic_mode || (payload::Settings().F1 & payload::kF1AskForDirectory) == 0) {
     CreateInstallationFolder(options.installation_directory);
     return;
   }
@@ -263,7 +257,8 @@ void PresetSummaryChoices() {
   const payload::InstallSettings& settings = payload::Settings();
   engine::InstallationState& state = engine::Installation();
   state.run_exit_program = !settings.exit_program.IsEmpty();
-  state.open_exit_file = !settings.exit_file.IsEmpty() && (settings.F3 & kF3ExitFileTicked) != 0;
+  state.open_exit_file =
+      !settings.exit_file.IsEmpty() && (settings.F3 & payload::kF3ExitFileTicked) != 0;
   state.show_log = false;
   state.open_second_exit_file = false;
 }
@@ -274,8 +269,9 @@ void CancelInstallation() {
   const engine::CommandLineOptions& options = engine::Options();
   if (!options.automatic_mode) {
     const bool uninstalling = options.uninstall_requested;
-    engine::ShowMessage(String(uninstalling ? kStringUninstallCancelled : kStringCancelled).Text(),
-                String(uninstalling ? kStringUninstallCancelledCaption : kStringCancelledCaption)
+    engine::ShowMessage(
+        String(uninstalling ? kStringUninstallationCancelled : kStringInstallationCancelled).Text(),
+                String(uninstalling ? kStringUninstallingCaption : kStringInstallerCaption)
                     .Text(),
                 MB_OK | MB_ICONEXCLAMATION);
   }
@@ -300,11 +296,11 @@ void RunWizardSecondPart(bool directory_given) {
       ChooseDirectory(existing);
     }
   }
-  if (!options.automatic_mode && (settings.F2 & kF2StartMenuPage) != 0 && !existing &&
+  if (!options.automatic_mode && (settings.F2 & payload::kF2StartMenuPage) != 0 && !existing &&
       !ui::RunStartMenuPage()) {
     CancelInstallation();
   }
-  if ((settings.F2 & kF2ProgressPage) != 0) ui::OpenProgressPage(false);
+  if ((settings.F2 & payload::kF2ProgressPage) != 0) ui::OpenProgressPage(false);
   if (options.automatic_mode) PresetSummaryChoices();
 }
 

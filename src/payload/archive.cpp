@@ -12,18 +12,11 @@
 #include "core/path.h"
 #include "payload/archive_hooks.h"
 #include "payload/language.h"
+#include "payload/language_ids.h"
 #include "payload/packed.h"
 
 namespace payload {
 namespace {
-
-// Language strings of the volume question and of the archive phase.
-constexpr int kStringVolumeQuestion = 26;  // a format with the volume number and drive letter
-constexpr int kStringVolumeCaption = 27;
-constexpr int kStringWrongVolume = 30;   // put before the question after a wrong volume
-constexpr int kStatusChecking = 62;      // while the archive checksum is tested
-constexpr int kStatusExtracting = 54;    // after the archive checksum
-constexpr int kStatusReadingBlock = 29;  // while a block is read and unpacked
 
 // Progress values of assembly and extraction.
 constexpr int kProgressVolumesStart = 3;
@@ -105,13 +98,13 @@ const char* ArchiveReader::AssembleArchive() {
 
   const ArchiveHooks& hooks = CurrentArchiveHooks();
   hooks.hold_status();
-  hooks.set_status(kStatusChecking);
+  hooks.set_status(kStringCheckingData);
   hooks.set_progress(kProgressChecking);
   if (core::Checksum(archive_, size_) != figures_.archive_checksum) {
     Corrupt(kCorruptArchiveChecksum);
   }
   hooks.hold_status();
-  hooks.set_status(kStatusExtracting);
+  hooks.set_status(kStringInstallingFiles);
   hooks.set_progress(kProgressAssembled);
   return archive_;
 }
@@ -212,25 +205,25 @@ ArchiveReader::Attempt ArchiveReader::TryVolume() {
 void ArchiveReader::AskForVolume(int number, bool prefix) {
   question_.Clear();
   if (prefix) {
-    question_ = LanguageString(kStringWrongVolume);
+    question_ = LanguageString(kStringDiskNotFound);
     question_.Append("\r\n\r\n");
   }
   // The question names the volume's drive by the first letter of its path.
   const char drive = volume_path_.IsEmpty() ? ' ' : volume_path_[0];
-  question_format_ = LanguageString(kStringVolumeQuestion);
+  question_format_ = LanguageString(kStringInsertDisk);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
   question_.AppendFormat(question_format_.Text(), number, drive);
 #pragma GCC diagnostic pop
-  caption_ = LanguageString(kStringVolumeCaption);
+  caption_ = LanguageString(kStringNextDiskCaption);
   const ArchiveHooks& hooks = CurrentArchiveHooks();
   if (hooks.ask_ok_cancel(question_, caption_)) return;
   hooks.confirm_cancel();  // returns on No: the volume is tried again
 }
 
 void ArchiveReader::QueueNextBlock() {
-  CurrentArchiveHooks().set_status(kStatusReadingBlock);
+  CurrentArchiveHooks().set_status(kStringExtractingFiles);
   const int32_t unread = size_ - read_position_;
   if (unread < kRecordLengthSize) Corrupt(kCorruptBlockTooLong);
   const char* head = archive_ + read_position_;

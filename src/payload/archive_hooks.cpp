@@ -6,12 +6,10 @@
 #include "core/fatal.h"
 #include "payload/corrupt.h"
 #include "payload/language.h"
+#include "payload/language_ids.h"
 
 namespace payload {
 namespace {
-
-// Language string shown when the user abandons the installation.
-constexpr int kStringAbandoned = 98;
 
 void NoProgress(int) {}
 void NoStatus(int) {}
@@ -21,7 +19,7 @@ bool AnswerCancel(const core::String&, const core::String&) { return false; }
 void AbandonWithoutBox() {
   char text[1024];
   {
-    core::String message = LanguageString(kStringAbandoned);
+    core::String message = LanguageString(kStringInstallationCancelled);
     int length = message.Length() < static_cast<int>(sizeof(text)) - 1
                      ? message.Length()
                      : static_cast<int>(sizeof(text)) - 1;

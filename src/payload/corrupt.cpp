@@ -6,6 +6,7 @@
 
 #include "core/fatal.h"
 #include "payload/language.h"
+#include "payload/language_ids.h"
 
 namespace payload {
 
@@ -80,7 +81,7 @@ void ReportCorrupt(int code) {
   // fatal handler may leave it by a jump (the fuzz targets do) and no destructor would run.
   char message[4096];
   {
-    core::String custom = LanguageString(kCorruptTextString);
+    core::String custom = LanguageString(kStringCorruptInstaller);
     core::String text = FormatCorruptText(custom.IsEmpty() ? kCorruptText : custom.Text(), code);
     int length = text.Length() < static_cast<int>(sizeof(message)) - 1
                      ? text.Length()

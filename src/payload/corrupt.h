@@ -5,9 +5,6 @@
 
 namespace payload {
 
-// Language string that, when present and not empty, replaces the built-in corrupt text.
-constexpr int kCorruptTextString = 13;
-
 // The built-in corrupt-installer text, a format whose only argument is the error code.
 extern const char kCorruptText[];
 

@@ -171,22 +171,34 @@ bool IsWideText(const core::String& text) {
          static_cast<unsigned char>(text.At(1)) == 0xFE;
 }
 
-void ExpandTextPlaceholders(core::String* text) {
+void ExpandTextPlaceholders(core::String* text, const PlaceholderValues& values) {
   if (text->IsEmpty()) return;
-  const InstallSettings& settings = Settings();
   if (IsWideText(*text)) {
-    ReplaceWide(text, "<product>", settings.product_name);
-    ReplaceWide(text, "<description>", settings.product_description);
+    ReplaceWide(text, "<product>", values.product);
+    ReplaceWide(text, "<description>", values.description);
     if (ContainsWideName(*text, "<os>")) {
-      ReplaceWide(text, "<os>", ActiveSettingsHooks().windows_directory());
+      ReplaceWide(text, "<os>",
+                  values.windows_directory != nullptr ? values.windows_directory() : values.windows);
     }
     return;
   }
-  text->Replace("<product>", settings.product_name.Text(), core::FIND_NOCASE);
-  text->Replace("<description>", settings.product_description.Text(), core::FIND_NOCASE);
+  text->Replace("<product>", values.product.Text(), core::FIND_NOCASE);
+  text->Replace("<description>", values.description.Text(), core::FIND_NOCASE);
   if (text->ContainsNoCase("<os>")) {
-    text->Replace("<os>", ActiveSettingsHooks().windows_directory().Text(), core::FIND_NOCASE);
+    const core::String windows =
+        values.windows_directory != nullptr ? values.windows_directory() : values.windows;
+    text->Replace("<os>", windows.Text(), core::FIND_NOCASE);
   }
+}
+
+void ExpandTextPlaceholders(core::String* text) {
+  if (text->IsEmpty()) return;
+  const InstallSettings& settings = Settings();
+  PlaceholderValues values;
+  values.product = settings.product_name;
+  values.description = settings.product_description;
+  values.windows_directory = ActiveSettingsHooks().windows_directory;
+  ExpandTextPlaceholders(text, values);
 }
 
 int NormalizeLanguageText(core::String* text) {

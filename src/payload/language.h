@@ -48,10 +48,24 @@ void SetLanguageString(int n, const core::String& text);
 // a filled text is not scanned again, so a value that holds a placeholder name stays as it is.
 core::String LanguageString(int n);
 
+// The 8-bit texts that replace the placeholders.
+struct PlaceholderValues {
+  core::String product;      // "<product>"
+  core::String description;  // "<description>"
+  core::String windows;      // "<os>", unless windows_directory is set
+  // When set, asked for the value of "<os>" instead, and only when the text holds "<os>".
+  core::String (*windows_directory)() = nullptr;
+};
+
 // Replaces every "<product>", "<description>" and "<os>" (ASCII case-insensitive, in this order)
-// by the product name, the product description and the Windows directory. A text that begins
-// with the UTF-16 byte-order mark FF FE is UTF-16: the names are matched as 16-bit characters and
-// each value byte is widened to one 16-bit character.
+// by its value; the text is searched for each name after the earlier ones were replaced, a value
+// is never searched for its own name. A text that begins with the UTF-16 byte-order mark FF FE is
+// UTF-16: the names are matched as 16-bit characters and each value byte is widened to one 16-bit
+// character (0x80 becomes U+0080, no code page is applied).
+void ExpandTextPlaceholders(core::String* text, const PlaceholderValues& values);
+
+// ExpandTextPlaceholders with the settings' product name and product description (as they are)
+// and the Windows directory of the settings hooks.
 void ExpandTextPlaceholders(core::String* text);
 
 // True when the text begins with the UTF-16 byte-order mark FF FE.

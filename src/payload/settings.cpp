@@ -259,7 +259,7 @@ void ReadInstallSettings(core::MemoryStream& stream, const SettingsOverrides& ov
 
   s.shared_folder_base = in.U8();  // 14
   s.SharedPath = DefaultSharedPath(in.Text(), s.Publisher, s.product_name);  // 15
-  if ((s.F1 & kF1Uninstaller) != 0) {
+  if ((s.F1 & kF1KeepUninstallInformation) != 0) {
     const core::String base = s.shared_folder_base == kSharedBaseAppData
                                   ? hooks.common_app_data_folder()
                                   : hooks.common_files_folder();
@@ -338,7 +338,7 @@ void ReadInstallSettings(core::MemoryStream& stream, const SettingsOverrides& ov
   s.minimum_upgradable_version = in.Text();  // 52
   s.firewall_list = in.Text();  // 53
   for (uint32_t& option : s.wizard_page_options) option = in.U32();  // 54
-  if ((s.F1 & kF1Uninstaller) != 0) s.uninstaller_icon = in.Counted();  // 55
+  if ((s.F1 & kF1KeepUninstallInformation) != 0) s.uninstaller_icon = in.Counted();  // 55
   ReadLists(in, s);  // 56 to 61
   ReadLanguageTable(in);  // 62 to 64
   if (in.U32() != kSettingsEndMarker) ReportSettingsCorrupt(kCorruptEndMarker);  // 65

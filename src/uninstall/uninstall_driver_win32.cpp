@@ -20,6 +20,7 @@
 #include "engine/system_folders.h"
 #include "engine/uninstall_record.h"
 #include "payload/language.h"
+#include "payload/language_ids.h"
 #include "payload/settings.h"
 #include "payload/settings_flags.h"
 #include "ui/installer_window.h"
@@ -30,17 +31,6 @@ namespace uninstall {
 const char kUninstallKeyPath[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 namespace {
-
-// The product-flag bits that only the driver reads.
-constexpr uint32_t kF1Automatic = 0x200;
-constexpr uint32_t kF1DeleteInstallationFolder = 0x400;
-constexpr uint32_t kF1PathEdit = 0x1000;
-constexpr uint32_t kF1BackgroundPicture = 0x8000;
-constexpr uint32_t kF1FirstBatchFlag = 0x4000000;
-constexpr uint32_t kF1SecondBatchFlag = 0x8000000;
-constexpr uint32_t kF2RestartQuestion = 0x2000;
-constexpr uint32_t kF2CloseProgressPage = 0x80000;
-constexpr uint32_t kF2KeepInstallLog = 0x400000;
 
 constexpr int kProgressPageMs = 600;
 constexpr char kBackgroundPictureName[] = "Installer Background.BMP";
@@ -75,7 +65,7 @@ void ReadProductFlags(core::RegistryKey& key) {
   const uint64_t flags = static_cast<uint64_t>(text.ParseInt64());
   settings.F1 = static_cast<uint32_t>(flags);
   settings.F2 = static_cast<uint32_t>(flags >> 32);
-  if ((settings.F1 & kF1Automatic) != 0) engine::Options().automatic_mode = true;
+  if ((settings.F1 & payload::kF1SilentUninstall) != 0) engine::Options().automatic_mode = true;
   if ((settings.F2 & payload::kF2SixtyFourBit) != 0 && !core::DisableFsRedirectionKept()) {
     settings.F2 &= ~payload::kF2SixtyFourBit;
   }
@@ -102,7 +92,7 @@ void ReadRemainingValues(core::RegistryKey& key) {
   state.ProductFonts = key.ReadString("ProductFonts", none, 0);
   settings.ShortcutMode = static_cast<uint8_t>(key.ReadInt("ShortcutMode", 0, 0));
   settings.NotifyURL = key.ReadString("NotifyURL", none, 0);
-  if ((settings.F1 & kF1BackgroundPicture) != 0) {
+  if ((settings.F1 & payload::kF1KeepBackgroundPicture) != 0) {
     settings.BitmapTPI = key.ReadInt("BitmapTPI", -1, 0);
     settings.StretchMode = static_cast<uint32_t>(key.ReadInt("StretchMode", 0, 0));
     settings.BitmapSize = static_cast<uint32_t>(key.ReadInt("BitmapSize", 0, 0));
@@ -151,7 +141,7 @@ bool OpenProduct(const core::String& name, core::RegistryKey& key, UninstallRun&
 
   payload::InstallSettings& settings = payload::Settings();
   run.data_folder = core::JoinPath(run.installation_folder, settings.UninstallSubdir);
-  if ((settings.F1 & kF1BackgroundPicture) != 0) {
+  if ((settings.F1 & payload::kF1KeepBackgroundPicture) != 0) {
     ui::LoadBackgroundPicture(core::JoinPath(run.data_folder, kBackgroundPictureName));
   }
   if ((settings.F1 & payload::kF1NoInstallerWindow) == 0) ui::CreateInstallerWindow();
@@ -183,9 +173,9 @@ core::String DriveRootOf(const core::String& folder) {
 void FinishRegistration(UninstallRun& run, const core::String& name) {
   payload::InstallSettings& settings = payload::Settings();
   core::DeleteFile(core::JoinPath(run.data_folder, engine::kUninstallRecordName), 0);
-  if ((settings.F1 & kF1PathEdit) != 0) UndoPathEdit(run);
+  if ((settings.F1 & payload::kF1EditAutoexecPath) != 0) UndoPathEdit(run);
   engine::RunBatch(settings.UninstallBatch2, DriveRootOf(run.installation_folder),
-                    (settings.F1 & kF1SecondBatchFlag) != 0);
+                    (settings.F1 & payload::kF1CaptureUninstallBatch2) != 0);
   run.product_key->DeleteValue("UninstallBatch2");
   run.product_key->Close();
   core::RegistryKey parent;
@@ -240,8 +230,8 @@ bool Uninstall(const core::String& product_name) {
   // Confirmation.
   ui::CloseRunningApplications(kCloseBeforeQuestion, false);
   if (!run.automatic) {
-    const core::String question = payload::LanguageString(53);
-    const core::String caption = payload::LanguageString(55);
+    const core::String question = payload::LanguageString(payload::kStringConfirmUninstall);
+    const core::String caption = payload::LanguageString(payload::kStringUninstallingCaption);
     if (!engine::AskYesNo(question.Text(), caption.Text())) engine::ExitInstaller(1);
   }
   ui::CloseRunningApplications(kCloseAfterQuestion, true);
@@ -250,10 +240,10 @@ bool Uninstall(const core::String& product_name) {
   // Removal. The first batch runs before the first status text.
   if (!settings.UninstallBatch1.IsEmpty()) {
     engine::RunBatch(settings.UninstallBatch1, run.installation_folder,
-                      (settings.F1 & kF1FirstBatchFlag) != 0);
+                      (settings.F1 & payload::kF1CaptureUninstallBatch1) != 0);
     key.DeleteValue("UninstallBatch1");
   }
-  engine::SetStatus(70);
+  engine::SetStatus(payload::kStringRemovingAssociations);
   engine::SetProgress(1);
   if (engine::LoadedRecord().associations.Count() > 0) {
     RemoveAssociations(run);
@@ -261,13 +251,13 @@ bool Uninstall(const core::String& product_name) {
     engine::HoldStatusFor(kProgressPageMs);
   }
 
-  engine::SetStatus(67);
+  engine::SetStatus(payload::kStringRemovingFonts);
   engine::SetProgress(3);
   RemoveFonts(run);
 
-  engine::SetStatus(68);
+  engine::SetStatus(payload::kStringRemovingFiles);
   engine::SetProgress(5);
-  if ((settings.F2 & kF2KeepInstallLog) == 0) {
+  if ((settings.F2 & payload::kF2KeepLogOnUninstall) == 0) {
     core::DeleteFile(core::JoinPath(run.data_folder, engine::kInstallLogName), 0);
   }
   RemoveSharedFiles(run);
@@ -282,12 +272,12 @@ bool Uninstall(const core::String& product_name) {
   RemoveStartMenuGroup(run);
   engine::HoldStatusFor(kProgressPageMs);
 
-  engine::SetStatus(69);
+  engine::SetStatus(payload::kStringRemovingRegistryEntries);
   engine::SetProgress(96);
   RemoveRegistryValues(run);
   RemoveFirewallExceptions(run);
   RemoveDriverPackages(run);
-  if ((settings.F1 & kF1DeleteInstallationFolder) != 0) DeleteInstallationFolder(run);
+  if ((settings.F1 & payload::kF1DeleteInstallationFolder) != 0) DeleteInstallationFolder(run);
   engine::SetProgress(98);
   if (!settings.SharedPath.IsBlank()) core::RemoveDirectory(settings.SharedPath);
 
@@ -300,7 +290,7 @@ bool Uninstall(const core::String& product_name) {
                                  : engine::SystemFolder::Desktop));
   engine::SetProgress(100);
   if ((settings.F2 & payload::kF2SixtyFourBit) != 0) core::RevertKeptFsRedirection();
-  if ((settings.F2 & kF2CloseProgressPage) != 0) {
+  if ((settings.F2 & payload::kF2ProgressPage) != 0) {
     engine::HoldStatusFor(kProgressPageMs);
     ui::CloseProgressPage();
   }
@@ -308,22 +298,23 @@ bool Uninstall(const core::String& product_name) {
   // End.
   if (!run.failures.IsEmpty()) {
     if (!run.automatic) {
-      const core::String text = FillLanguageFormat(10, run.failures);
-      const core::String caption = payload::LanguageString(20);
+      const core::String text = FillLanguageFormat(payload::kStringNotRemoved, run.failures);
+      const core::String caption = payload::LanguageString(payload::kStringQuestionCaption);
       engine::ShowMessage(text.Text(), caption.Text(), MB_OK | MB_ICONEXCLAMATION);
     }
     return false;
   }
   if (!run.automatic) {
-    const core::String text = payload::LanguageString(34);
-    const core::String caption = payload::LanguageString(15);
+    const core::String text = payload::LanguageString(payload::kStringRemoved);
+    const core::String caption = payload::LanguageString(payload::kStringUninstallCompleteCaption);
     engine::ShowMessage(text.Text(), caption.Text(), MB_OK | MB_ICONINFORMATION);
   }
-  if ((settings.F2 & kF2RestartQuestion) != 0) {
+  if ((settings.F2 & payload::kF2RestartAfterUninstall) != 0) {
     bool restart = true;
     if (!run.automatic) {
-      const core::String question = payload::LanguageString(74);
-      const core::String caption = payload::LanguageString(20);
+      const core::String question =
+          payload::LanguageString(payload::kStringAskRestartAfterUninstall);
+      const core::String caption = payload::LanguageString(payload::kStringQuestionCaption);
       restart = engine::AskYesNo(question.Text(), caption.Text());
     }
     if (restart) core::ShutdownSystem(kShutdownRestart, 0, kRestartReason);

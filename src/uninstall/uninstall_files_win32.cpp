@@ -9,6 +9,7 @@
 #include "engine/system_folders.h"
 #include "engine/uninstall_record.h"
 #include "payload/language.h"
+#include "payload/language_ids.h"
 #include "payload/settings.h"
 #include "uninstall/folder_guard.h"
 #include "uninstall/uninstall_driver.h"
@@ -49,7 +50,7 @@ void RemoveRecordedFiles(UninstallRun& run) {
   engine::ClearRecord();
   const core::Array<core::String>& lines = engine::LoadedRecord().lines;
   const int count = lines.Count();
-  const core::String failure_label = payload::LanguageString(58);
+  const core::String failure_label = payload::LanguageString(payload::kStringCannotRemove);
   for (int i = 0; i < count; ++i) {
     const core::String& line = lines[i];
     if (line.IsEmpty()) continue;

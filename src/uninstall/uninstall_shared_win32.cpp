@@ -12,14 +12,14 @@
 #include "engine/system_folders.h"
 #include "engine/type_library.h"
 #include "payload/language.h"
+#include "payload/language_ids.h"
 #include "payload/settings.h"
+#include "payload/settings_flags.h"
 #include "uninstall/uninstall_driver.h"
 
 namespace uninstall {
 namespace {
 
-constexpr uint32_t kF1AskFonts = 0x10;
-constexpr uint32_t kF1AskSharedFiles = 0x20000;
 constexpr int kProgressPageMs = 600;
 
 constexpr char kSharedDllsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
@@ -102,9 +102,10 @@ void ReleaseSharedFile(core::RegistryKey& key, const SharedToken& token, bool au
   if (token.unregister_server) UnregisterServer(token.path);
   if (token.unregister_type_library) engine::UnregisterTypeLibraryFile(token.path);
   if (!core::FileExists(token.path)) return;
-  if (!automatic && (payload::Settings().F1 & kF1AskSharedFiles) != 0) {
-    const core::String question = FillLanguageFormat(59, token.path);
-    const core::String caption = payload::LanguageString(35);
+  if (!automatic && (payload::Settings().F1 & payload::kF1AskBeforeRemovingShared) != 0) {
+    const core::String question =
+        FillLanguageFormat(payload::kStringAskRemoveSharedFile, token.path);
+    const core::String caption = payload::LanguageString(payload::kStringRemoveSharedFileCaption);
     if (!engine::AskYesNo(question.Text(), caption.Text())) return;
   }
   core::DeleteFile(token.path, 0);
@@ -123,9 +124,10 @@ void RemoveFonts(UninstallRun& run) {
   core::String registry_name;
   core::String file_name;
   while (NextQuoted(fonts, &at, &registry_name) && NextQuoted(fonts, &at, &file_name)) {
-    if (!run.automatic && (payload::Settings().F1 & kF1AskFonts) != 0) {
-      const core::String question = FillLanguageFormat(56, registry_name);
-      const core::String caption = payload::LanguageString(57);
+    if (!run.automatic && (payload::Settings().F1 & payload::kF1AskBeforeRemovingFonts) != 0) {
+      const core::String question =
+          FillLanguageFormat(payload::kStringAskRemoveFont, registry_name);
+      const core::String caption = payload::LanguageString(payload::kStringRemoveFontCaption);
       if (!engine::AskYesNo(question.Text(), caption.Text())) continue;
     }
     core::RegistryKey key;

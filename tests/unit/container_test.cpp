@@ -14,6 +14,7 @@
 #include "core/fatal.h"
 #include "payload/corrupt.h"
 #include "payload/language.h"
+#include "payload/language_ids.h"
 
 namespace payload {
 namespace {
@@ -185,15 +186,18 @@ TEST(CorruptTextDeathTest, UsesTheBuiltInTextUntilLanguageStringThirteenIsSet) {
   EXPECT_EXIT(
       {
         core::SetFatalHandler(&OneLineHandler);
-        for (int i = 0; i <= kCorruptTextString; ++i) LanguageTable().Append(core::String());
+        for (int i = 0; i <= kStringCorruptInstaller; ++i) LanguageTable().Append(core::String());
         ReportCorrupt(40);
       },
       ::testing::ExitedWithCode(1), "^This installation program is corrupt.*Error code: 40 #end");
   EXPECT_EXIT(
       {
         core::SetFatalHandler(&OneLineHandler);
-        for (int i = 0; i <= kCorruptTextString; ++i) LanguageTable().Append(core::String("x"));
-        LanguageTable().At(kCorruptTextString) = "Installationsprogramm defekt (%s): Fehler %d";
+        for (int i = 0; i <= kStringCorruptInstaller; ++i) {
+          LanguageTable().Append(core::String("x"));
+        }
+        LanguageTable().At(kStringCorruptInstaller) =
+            "Installationsprogramm defekt (%s): Fehler %d";
         ReportCorrupt(35);
       },
       ::testing::ExitedWithCode(1), "^Installationsprogramm defekt \\(%s\\): Fehler 35 #end");

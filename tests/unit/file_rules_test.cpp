@@ -14,43 +14,6 @@ core::FileTimestamp Time(int year, int month, int day, int hour = 12, int minute
   return {year, month, day, hour, minute, second};
 }
 
-int Sign(int n) { return n < 0 ? -1 : (n > 0 ? 1 : 0); }
-
-// --- version comparison ---
-
-struct VersionCase {
-  const char* a;
-  const char* b;
-  int expected;  // sign of CompareVersions(a, b)
-};
-
-TEST(FileRulesVersion, ComparesComponentsLengthsAndSuffixes) {
-  const VersionCase cases[] = {
-      {"1.10", "1.9", 1},           // components are integers, not texts
-      {"1.2", "1.2.1", -1},         // the longer list is newer
-      {"1.2b", "1.2a", 1},          // the suffix letters decide at the end
-      {"1.2", "1.2a", -1},          // no suffix sorts before any letter
-      {"1.2a", "1.2.0", -1},        // a further component outranks the suffix
-      {"2.0", "1.9", 1},
-      {"3.0.0.0", "3.0.0.0", 0},
-      {"01.002", "1.2", 0},         // leading zeros do not count
-      {"1. 9. 0. 2", "1.9.0.2", 0},  // a resource's "1, 9, 0, 2" with commas read as dots
-      {"v1.2", "1.2", 1},           // the letter before the digits is the suffix
-      {"1a2b", "1b2a", 1},          // the last letter wins: b against a
-      {".5", "0.5", 0},             // a '.' before the first digit adds a 0 component
-      {"1..2", "1.2", 0},           // later dots only separate
-      {"1.99999999999999999999", "1.99999999999999999998", 1},  // beyond 64 bits
-      {"10", "9", 1},
-      {"", "", 0},
-      {"", "0", -1},
-      {"build 7", "7", 1},          // 7 with the suffix 'd' (the last letter)
-  };
-  for (const VersionCase& c : cases) {
-    EXPECT_EQ(Sign(CompareVersions(c.a, c.b)), c.expected) << c.a << " vs " << c.b;
-    EXPECT_EQ(Sign(CompareVersions(c.b, c.a)), -c.expected) << c.b << " vs " << c.a;
-  }
-}
-
 // --- deletion rules ---
 
 TEST(FileRulesDeletion, DateValuesReadWithAndWithoutTime) {

@@ -8,11 +8,16 @@
 
 #include "engine/command_line.h"
 #include "payload/settings.h"
+#include "payload/settings_flags.h"
 
 namespace engine {
 namespace {
 
 using core::String;
+using payload::kF1KeepLog;
+using payload::kF1NoCompletionNotice;
+using payload::kF1RestartRequired;
+using payload::kF2SummaryViewLog;
 
 std::string Bytes(const String& s) {
   return std::string(s.Text(), static_cast<size_t>(s.Length()));
@@ -147,7 +152,7 @@ TEST(InstallLogTest, FinishDecisions) {
        FinishNotice::kCompletionBox, true, false},
       {"document to open", 0, 0, true, false, false, true, FinishNotice::kSummaryPage, false,
        false},
-      {"restart required", kF1RestartRequiredBit, 0, true, false, false, true,
+      {"restart required", kF1RestartRequired, 0, true, false, false, true,
        FinishNotice::kCompletionBox, false, false},
       {"notice suppressed", kF1NoCompletionNotice | kF1KeepLog, kF2SummaryViewLog, true, false,
        false, true, FinishNotice::kNone, false, true},

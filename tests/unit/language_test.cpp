@@ -110,6 +110,78 @@ TEST_F(LanguageTest, WideTextsTakeWidenedValues) {
   EXPECT_EQ(Bytes(not_wide), Bytes(LanguageString(2)));
 }
 
+TEST(TextPlaceholders, EveryOccurrenceWithoutRegardToCase) {
+  PlaceholderValues values;
+  values.product = "Tool";
+  values.description = "The Tool";
+  values.windows = "C:\\WINDOWS";
+  String text("<product>: <DESCRIPTION> in <Os>, <product>! <prod>");
+  ExpandTextPlaceholders(&text, values);
+  EXPECT_EQ("Tool: The Tool in C:\\WINDOWS, Tool! <prod>", Bytes(text));
+
+  String wide = Wide("<PRODUCT> \xE9 <os><description>");
+  PlaceholderValues wide_values;
+  wide_values.product = "T\xE9";
+  wide_values.description = "<product>";
+  wide_values.windows = "W";
+  ExpandTextPlaceholders(&wide, wide_values);
+  // The description's value is not searched again for <product>, an earlier placeholder.
+  EXPECT_EQ(Bytes(Wide("T\xE9 \xE9 W<product>")), Bytes(wide));
+}
+
+TEST(TextPlaceholders, ValueBytesAreWidenedWithoutACodePage) {
+  // 0x80 and 0x9F are the euro sign and Y with diaeresis in code page 1252 (U+20AC, U+0178);
+  // in a UTF-16 text every value byte becomes the 16-bit character of the same number.
+  struct Case {
+    const char* value;
+    std::string expected;  // the UTF-16 bytes after the byte-order mark
+  };
+  const Case cases[] = {
+      {"\x80", std::string("\x80\x00", 2)},
+      {"\x9F", std::string("\x9F\x00", 2)},
+      {"\xE9", std::string("\xE9\x00", 2)},
+      {"a\xFF", std::string("a\x00\xFF\x00", 4)},
+  };
+  for (const Case& c : cases) {
+    PlaceholderValues values;
+    values.product = c.value;
+    String wide = Wide("<product>");
+    ExpandTextPlaceholders(&wide, values);
+    EXPECT_EQ("\xFF\xFE" + c.expected, Bytes(wide)) << c.value;
+    // An 8-bit text takes the value's bytes as they are.
+    String narrow("<product>");
+    ExpandTextPlaceholders(&narrow, values);
+    EXPECT_EQ(std::string(c.value), Bytes(narrow));
+  }
+}
+
+TEST(TextPlaceholders, WindowsDirectoryIsAskedOnlyForATextThatNamesIt) {
+  PlaceholderValues values;
+  values.windows = "unused";
+  values.windows_directory = &TestWindowsDirectory;
+  const struct {
+    const char* text;
+    const char* expected;
+    int calls;
+  } cases[] = {
+      {"plain <product>", "plain ", 0},
+      {"<OS>\\x", "C:\\WIN\\x", 1},
+      {"", "", 0},
+  };
+  for (const auto& c : cases) {
+    g_windows_calls = 0;
+    String text(c.text);
+    ExpandTextPlaceholders(&text, values);
+    EXPECT_EQ(std::string(c.expected), Bytes(text)) << c.text;
+    EXPECT_EQ(c.calls, g_windows_calls) << c.text;
+  }
+  g_windows_calls = 0;
+  String wide = Wide("<os>");
+  ExpandTextPlaceholders(&wide, values);
+  EXPECT_EQ(Bytes(Wide("C:\\WIN")), Bytes(wide));
+  EXPECT_EQ(1, g_windows_calls);
+}
+
 TEST_F(LanguageTest, LineBreaksOfBothForms) {
   struct Case {
     std::string in;

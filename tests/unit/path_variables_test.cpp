@@ -309,24 +309,5 @@ TEST(PathVariables, EnvironmentFailureKeepsTheReplacements) {
   EXPECT_TRUE(ok);
 }
 
-TEST(TextPlaceholders, EveryOccurrenceWithoutRegardToCase) {
-  PlaceholderValues values{"Tool", "The Tool", "C:\\WINDOWS"};
-  core::String text("<product>: <DESCRIPTION> in <Os>, <product>! <prod>");
-  ExpandTextPlaceholders(&text, values);
-  EXPECT_EQ("Tool: The Tool in C:\\WINDOWS, Tool! <prod>", S(text));
-
-  core::String wide;
-  wide.AssignWide(u"<PRODUCT> \u00e9 <os><description>");
-  PlaceholderValues wide_values;
-  wide_values.product.AssignWide(u"T\u00e9");
-  wide_values.description.AssignWide(u"<product>");
-  wide_values.windows.AssignWide(u"W");
-  ExpandTextPlaceholdersWide(&wide, wide_values);
-  core::String expected;
-  // The description's value is not searched again for <product>, an earlier placeholder.
-  expected.AssignWide(u"T\u00e9 \u00e9 W<product>");
-  EXPECT_TRUE(expected.Equals(wide));
-}
-
 }  // namespace
 }  // namespace engine

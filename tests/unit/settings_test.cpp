@@ -111,7 +111,7 @@ class SettingsTest : public ::testing::Test {
 // Every field with a value that its default would not give.
 SettingsData FullData() {
   SettingsData d;
-  d.F1 = kF1Uninstaller | kF1AddOn | kF1PackedBlocks | 0x80000000u;
+  d.F1 = kF1KeepUninstallInformation | kF1AddOn | kF1PackedBlocks | 0x80000000u;
   d.F2 = kF2TestChecksums | 0x40000000u;
   d.F3 = kF3StrippedUninstaller | 0x100u;
   d.automatic_mode_choice = 7;
@@ -386,7 +386,7 @@ TEST_F(SettingsTest, EveryFieldAndListSurvivesTheRoundTrip) {
 
 TEST_F(SettingsTest, EmptyFieldsTakeTheirDefaults) {
   SettingsData d;
-  d.F1 = kF1Uninstaller | kF1AddOn;
+  d.F1 = kF1KeepUninstallInformation | kF1AddOn;
   d.Publisher = "Maker";
   d.product_name = "Tool";
   d.uninstall_name = " \t";
@@ -464,7 +464,7 @@ TEST_F(SettingsTest, AutomaticModeByteAndCommandLine) {
 
 TEST_F(SettingsTest, SixtyFourBitInstallation) {
   SettingsData d;
-  d.F1 = kF1Uninstaller;
+  d.F1 = kF1KeepUninstallInformation;
   d.F2 = kF2SixtyFourBit | kF2TestChecksums;
   d.Publisher = "Maker";
   d.product_name = "Tool";

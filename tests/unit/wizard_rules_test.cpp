@@ -5,38 +5,6 @@
 namespace install {
 namespace {
 
-struct VersionCase {
-  const char* a;
-  const char* b;
-  int expected;
-};
-
-TEST(WizardRulesVersionTest, ComparesNumberByNumberThenCountThenLastLetter) {
-  const VersionCase cases[] = {
-      {"1.2", "1.2.0", -1},       // more numbers is greater
-      {"1.10", "1.9", 1},         // numbers, not text
-      {"2.0b", "2.0a", 1},        // the last letter decides
-      {"2.0", "2.0a", -1},        // no letter sorts first
-      {"2.0a", "2.0a", 0},
-      {"1.2.3", "1.2.3", 0},
-      {"1-2_3", "1.2.3", 0},      // any non-digit separates
-      {".5", "0.5", 0},           // a leading '.' counts as a 0
-      {".5", "5", -1},
-      {"v3", "2.9", 1},
-      {"a1b2", "1.2", 1},         // same numbers, letter 'b' against none
-      {"1.2a.3", "1.2b.3", -1},   // the letter counts even in the middle
-      {"", "", 0},
-      {"", "0", -1},
-      {"99999999999999999999", "99999999999999999998", 0},  // saturated, no overflow
-      {"10", "9", 1},
-      {"1.02", "1.2", 0},         // leading zeros are only digits
-  };
-  for (const VersionCase& c : cases) {
-    EXPECT_EQ(ui::CompareVersions(c.a, c.b), c.expected) << c.a << " vs " << c.b;
-    EXPECT_EQ(ui::CompareVersions(c.b, c.a), -c.expected) << c.b << " vs " << c.a;
-  }
-}
-
 TEST(WizardRulesVersionTest, ExistingInstallationQuestionString) {
   EXPECT_EQ(ui::ExistingInstallationString(false, "1.0", "1.0"), 3);
   EXPECT_EQ(ui::ExistingInstallationString(true, "  ", "1.0"), 3);

@@ -105,7 +105,7 @@ class SharedCountTest : public ComponentRegistrationTest {
 };
 
 TEST_F(SharedCountTest, CountsFromZeroAndFromAnExistingCount) {
-  payload::Settings().F1 = payload::kF1Uninstaller;
+  payload::Settings().F1 = payload::kF1KeepUninstallInformation;
   const String fresh = Shared("fresh.dll");
   const String counted = Shared("counted.dll");
   const String library = Shared("types.tlb");
@@ -128,7 +128,7 @@ TEST_F(SharedCountTest, CountsFromZeroAndFromAnExistingCount) {
 }
 
 TEST_F(SharedCountTest, AnEntryOfTheEarlierInstallationIsNotCountedAgain) {
-  payload::Settings().F1 = payload::kF1Uninstaller;
+  payload::Settings().F1 = payload::kF1KeepUninstallInformation;
   const String listed = Shared("x.dll");
   const String other_flag = Shared("y.dll");
   ASSERT_TRUE(shared_.WriteDword(listed.Text(), 1, 0));
@@ -156,7 +156,7 @@ TEST_F(ComponentRegistrationTest, WithoutTheSharedDllsKeyNothingIsCounted) {
       key.DeleteKeyByPath(HKEY_LOCAL_MACHINE, kSharedDllsKey, core::REGKEY_ONLY_IF_EMPTY) != 1) {
     GTEST_SKIP() << "the SharedDLLs key holds counts of other products";
   }
-  payload::Settings().F1 = payload::kF1Uninstaller;
+  payload::Settings().F1 = payload::kF1KeepUninstallInformation;
   engine::Installation().shared_file_entries.Append(Path("a.dll"));
   engine::Installation().SharedFiles = "\"C:\\earlier.dll\"";
 

@@ -15,6 +15,7 @@
 #include "core/fatal.h"
 #include "core/registry.h"
 #include "core/system_message.h"
+#include "core/version_compare.h"
 #include "engine/command_line.h"
 #include "engine/install_log.h"
 #include "engine/installation_state.h"
@@ -25,11 +26,16 @@
 #include "install/file_rules.h"
 #include "install/version_resource_win32.h"
 #include "payload/language.h"
+#include "payload/language_ids.h"
 #include "payload/settings.h"
 #include "payload/settings_flags.h"
 
 namespace install {
 namespace {
+
+using payload::kStringCannotCreateFolder;
+using payload::kStringCannotWriteFile;
+using payload::kStringInstallingFiles;
 
 using core::String;
 
@@ -186,9 +192,9 @@ class FileInstallTest : public core::file_test::ScratchTest {
     engine::Options().installation_directory = dir_;
     payload::Settings().installation_directory = dir_;
     payload::Settings().SharedPath = Path("Shared");
-    payload::SetLanguageString(kStringFolderFailure, "Could not create the folder");
-    payload::SetLanguageString(kStringWriteFailure, "Could not write");
-    payload::SetLanguageString(kStringQuietStatus, "Installing files");
+    payload::SetLanguageString(kStringCannotCreateFolder, "Could not create the folder");
+    payload::SetLanguageString(kStringCannotWriteFile, "Could not write");
+    payload::SetLanguageString(kStringInstallingFiles, "Installing files");
     ClearPendingRenames();
     ASSERT_TRUE(engine::OpenStepLog());
   }
@@ -598,7 +604,7 @@ TEST_F(FileInstallTest, SharedFilesAndFontsThatAreUpToDateAreNotWritten) {
 TEST_F(FileInstallTest, VersionResourceTextReadsCommasAsDots) {
   ASSERT_TRUE(MakeVersionedFile(Path("v.dll"), "1, 9, 0, 2"));
   EXPECT_EQ(S(FileVersionText(Path("v.dll"))), "1. 9. 0. 2");
-  EXPECT_EQ(CompareVersions(FileVersionText(Path("v.dll")), "1.9.0.2"), 0);
+  EXPECT_EQ(core::CompareVersions(FileVersionText(Path("v.dll")), "1.9.0.2"), 0);
   Make("plain.txt", "no resource");
   EXPECT_EQ(S(FileVersionText(Path("plain.txt"))), "");
   EXPECT_EQ(S(FileVersionText(Path("missing.dll"))), "");
@@ -796,7 +802,7 @@ TEST_F(FileInstallTest, LockedNewFileIsReplacedAtRestartWithItsBit) {
 // A file only scheduled for the restart keeps its old contents until then: the driver and
 // installer packages are not taken from it now; an applet, named by its path, is registered.
 TEST_F(FileInstallTest, FileScheduledForTheRestartIsNotInstalledAsAPackageNow) {
-  payload::SetLanguageString(kStringWriteFailure, "Could not write");
+  payload::SetLanguageString(kStringCannotWriteFile, "Could not write");
   struct {
     const char* name;
     uint32_t kind;

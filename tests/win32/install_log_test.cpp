@@ -14,12 +14,23 @@
 #include "engine/uninstall_record.h"
 #include "file_test_support.h"
 #include "payload/language.h"
+#include "payload/language_ids.h"
 #include "payload/settings.h"
+#include "payload/settings_flags.h"
 
 namespace engine {
 namespace {
 
+using payload::kStringAskShowLog;
+using payload::kStringCannotWriteFile;
+using payload::kStringInstallationCompleteCaption;
+using payload::kStringInstallationLogCaption;
+using payload::kStringInstalled;
+
 using core::String;
+using payload::kF1KeepLog;
+using payload::kF1KeepUninstallInformation;
+using payload::kF2SummaryViewLog;
 
 std::string Bytes(const String& s) {
   return std::string(s.Text(), static_cast<size_t>(s.Length()));
@@ -88,8 +99,8 @@ class InstallLogFileTest : public core::file_test::ScratchTest {
     ScratchTest::SetUp();
     payload::Settings() = payload::InstallSettings();
     payload::ClearLanguages();
-    payload::SetLanguageString(kStringFileFailure, "Could not write");
-    payload::SetLanguageString(kStringCompletedCaption, "Installation complete");
+    payload::SetLanguageString(kStringCannotWriteFile, "Could not write");
+    payload::SetLanguageString(kStringInstallationCompleteCaption, "Installation complete");
     payload::InstallSettings& settings = payload::Settings();
     settings.product_name = "Prod";
     Options().installation_directory = dir_;  // the directory in use
@@ -272,7 +283,7 @@ TEST_F(InstallLogFileTest, UninstallRecordIsWrittenAndReadBack) {
 TEST_F(InstallLogFileTest, InteractiveFailureAsksWhetherToShowTheLog) {
   Options().automatic_mode = false;
   payload::SetLanguageString(kStringAskShowLog, "Errors occurred. View %s now? (100%%)");
-  payload::SetLanguageString(kStringAskShowLogCaption, "Show log?");
+  payload::SetLanguageString(kStringInstallationLogCaption, "Show log?");
   ASSERT_TRUE(OpenStepLog());
   AddFailure("Could not register %s\r\n\r\n", "b.dll");
   BoxAnswerer answer("Show log?", IDNO);
@@ -288,7 +299,7 @@ void CountSummaryPage() { ++g_summary_page_runs; }
 
 TEST_F(InstallLogFileTest, InteractiveSuccessShowsTheCompletionBoxOrTheSummaryPage) {
   Options().automatic_mode = false;
-  payload::SetLanguageString(kStringCompleted, "Prod is installed.");
+  payload::SetLanguageString(kStringInstalled, "Prod is installed.");
   {
     BoxAnswerer answer("Installation complete", IDOK);
     FinishInstallation(false, true, FailureSummary());

@@ -10,6 +10,7 @@
 #include "core/windows_version.h"
 #include "engine/command_line.h"
 #include "engine/system_folders.h"
+#include "payload/language.h"
 #include "payload/settings.h"
 #include "payload/settings_hooks.h"
 
@@ -270,21 +271,25 @@ TEST_F(PathVariablesWin, SettingsHooksExpandAndLookUp) {
   payload::ActiveSettingsHooks() = saved;
 }
 
+// The language texts' placeholders take the Windows folder from the system hooks.
 TEST_F(PathVariablesWin, PlaceholdersFromTheSettings) {
+  const payload::SettingsHooks saved = payload::ActiveSettingsHooks();
+  InstallSystemSettingsHooks();
   payload::Settings().product_name = "Caf\xe9";
-  payload::Settings().product_description.Clear();
+  payload::Settings().product_description = "Caf\xe9 D";
   core::String text("<Product>/<description>/<OS>");
-  ExpandTextPlaceholders(&text);
+  payload::ExpandTextPlaceholders(&text);
   const std::string windows = S(FolderPath(SystemFolder::Windows));
-  EXPECT_EQ("Caf\xe9/Caf\xe9/" + windows, S(text));
+  EXPECT_EQ("Caf\xe9/Caf\xe9 D/" + windows, S(text));
 
   core::String wide;
-  wide.AssignWide(L"<product>|<DESCRIPTION>");
+  wide.AssignWide(L"\uFEFF<product>|<DESCRIPTION>");
   payload::Settings().product_description = "D";
-  ExpandTextPlaceholdersWide(&wide);
+  payload::ExpandTextPlaceholders(&wide);
   core::String expected;
-  expected.AssignWide(L"Caf\u00e9|D");
+  expected.AssignWide(L"\uFEFFCaf\u00e9|D");
   EXPECT_TRUE(expected.Equals(wide));
+  payload::ActiveSettingsHooks() = saved;
 }
 
 }  // namespace
