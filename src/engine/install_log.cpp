@@ -103,7 +103,7 @@ core::String FillLogPath(const core::String& format, const core::String& path) {
 }
 
 core::String InstallLogPath() {
-  return core::JoinPath(UninstallDataFolder(), kInstallLogName);
+  return UninstallDataPath(kInstallLogName);
 }
 
 FinishPlan PlanFinish(const FinishInputs& inputs) {

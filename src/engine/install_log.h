@@ -52,7 +52,8 @@ core::String FormatLogEnding(const core::String& failure_summary,
 // "%%" becomes "%"; every other byte, other '%' sequences included, stays as it is.
 core::String FillLogPath(const core::String& format, const core::String& path);
 
-// The path of "Install.LOG" in the uninstall-data folder of the settings.
+// The path of "Install.LOG" in the uninstall-data folder of the settings; empty when there is no
+// such folder (no installation directory).
 core::String InstallLogPath();
 
 // How the finishing routine tells the user, and whether it writes the report.
@@ -122,6 +123,7 @@ void AddFileFailure(const core::String& path);
 void FinishInstallation(bool reinstall, bool show_notice, const core::String& failure_summary);
 
 // Opens "Install.LOG" with the shell's default action; when that fails, runs notepad.exe on it.
+// Nothing without an uninstall-data folder (InstallLogPath is empty).
 void ShowLog();
 
 // Closes the step log and deletes its file; nothing when it was never opened.

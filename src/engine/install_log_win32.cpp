@@ -171,6 +171,7 @@ void FinishInstallation(bool reinstall, bool show_notice, const core::String& fa
 
 void ShowLog() {
   const core::String path = InstallLogPath();
+  if (path.IsEmpty()) return;
   if (ShellOpen(path)) return;
   core::String command = "notepad.exe \"";
   command.Append(path);

@@ -49,6 +49,7 @@ core::String DriveLetter(const core::String& path) {
 }
 
 core::String UninstallDataFolder(const core::String& install_dir, const core::String& subdir) {
+  if (install_dir.IsBlank()) return core::String();
   if (subdir.IsEmpty()) return install_dir;
   return core::JoinPath(install_dir, subdir);
 }

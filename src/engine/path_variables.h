@@ -47,7 +47,8 @@ core::String DriveWithColon(const core::String& path);
 // The upper-case drive letter alone, else "".
 core::String DriveLetter(const core::String& path);
 // The uninstall data folder: the installation folder joined with the subfolder, or the folder
-// itself for an empty subfolder.
+// itself for an empty subfolder. Empty when the installation folder is blank: never the bare
+// subfolder name, which would name a folder below the current one.
 core::String UninstallDataFolder(const core::String& install_dir, const core::String& subdir);
 
 // Where the installation-specific values come from. The defaults read the process-wide state:

@@ -3,6 +3,7 @@
 #include "core/path.h"
 #include "engine/command_line.h"
 #include "engine/csv.h"
+#include "engine/path_variables.h"
 #include "payload/language.h"
 #include "payload/language_ids.h"
 #include "payload/settings.h"
@@ -287,8 +288,13 @@ RecordContents& LoadedRecord() {
 }
 
 core::String UninstallDataFolder() {
-  return core::JoinPath(Options().installation_directory,
-                        payload::Settings().UninstallSubdir);
+  return UninstallDataFolder(Options().installation_directory, payload::Settings().UninstallSubdir);
+}
+
+core::String UninstallDataPath(const core::String& name) {
+  const core::String folder = UninstallDataFolder();
+  if (folder.IsEmpty()) return core::String();
+  return core::JoinPath(folder, name);
 }
 
 void ApplyRecordContents(const RecordContents& contents) {

@@ -91,10 +91,13 @@ void ParseUninstallRecord(const core::String& text, RecordContents* out);
 // The reader's result, process-wide, for the uninstall driver.
 RecordContents& LoadedRecord();
 
-// The uninstall-data folder: the installation directory in use (the command-line options
-// record's, which the wizard and the uninstaller set) joined with the settings' UninstallSubdir,
-// or the installation directory itself when that name is empty.
+// The uninstall-data folder (UninstallDataFolder of path_variables.h) of the installation
+// directory in use (the command-line options record's, which the wizard and the uninstaller set)
+// and the settings' UninstallSubdir; empty when the installation directory is blank.
 core::String UninstallDataFolder();
+// The file name in the uninstall-data folder; empty when there is no such folder, so that a
+// writer fails (the file calls refuse an empty name) instead of writing into the current folder.
+core::String UninstallDataPath(const core::String& name);
 
 // Stores read contents where the uninstaller looks for them: the strings (and the subtitle as
 // entry 999) become the language table's one and only language, the subtitle also the settings'
@@ -107,7 +110,8 @@ core::String BuildUninstallRecordFromSettings();
 
 #ifdef _WIN32
 // Builds the file and writes it to "Uninstall.DAT" in the uninstall-data folder, replacing any
-// earlier file; true when the write succeeded (the caller reports a failure).
+// earlier file; true when the write succeeded (the caller reports a failure), false without an
+// uninstall-data folder.
 bool WriteUninstallRecord();
 // The same to the given path.
 bool WriteUninstallRecordTo(const core::String& path);

@@ -11,7 +11,7 @@ bool WriteUninstallRecordTo(const core::String& path) {
 }
 
 bool WriteUninstallRecord() {
-  return WriteUninstallRecordTo(core::JoinPath(UninstallDataFolder(), kUninstallRecordName));
+  return WriteUninstallRecordTo(UninstallDataPath(kUninstallRecordName));
 }
 
 int ReadUninstallRecord(const core::String& path) {

@@ -335,6 +335,13 @@ void InstallFileRecord(const payload::FileRecord& record) {
                          record.destination_override, FoldersFor(record.kind));
   if (!destination.known) payload::ReportCorrupt(kCorruptUnknownKind);
   const core::String& path = destination.path;
+  // Option 0x40 without an uninstall-data folder (no installation directory): the file is
+  // reported and skipped rather than written under its bare name into the current folder.
+  if (path.IsEmpty()) {
+    engine::AddFailure("%s %s\r\n\r\n", payload::LanguageString(kStringCannotWriteFile).Text(),
+                       destination.source_name.Text());
+    return;
+  }
 
   const core::String log_line =
       core::FileNamePart(destination.source_name) + " >>> " + path + "\r\n";

@@ -141,7 +141,9 @@ Destination ComputeDestination(const core::String& source_name, uint32_t kind, u
   }
   if (options & kOptionUninstallDataFolder) {
     destination.known = true;
-    destination.path = core::JoinPath(folders.uninstall_data_folder, destination.source_name);
+    if (!folders.uninstall_data_folder.IsEmpty()) {
+      destination.path = core::JoinPath(folders.uninstall_data_folder, destination.source_name);
+    }
     return destination;
   }
   bool known = false;

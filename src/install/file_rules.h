@@ -122,7 +122,8 @@ struct Destination {
 // with a backslash is the destination (path variables expanded, a final doubled backslash made
 // single, made absolute against the shared path for kind 1 and the installation directory
 // otherwise, the source's file name appended when it ends with a backslash); else option 0x40
-// puts it in the uninstall data folder; else the kind's default folder.
+// puts it in the uninstall data folder (the path stays empty when there is none); else the kind's
+// default folder.
 Destination ComputeDestination(const core::String& source_name, uint32_t kind, uint32_t options,
                                const core::String& destination_override,
                                const DestinationFolders& folders);

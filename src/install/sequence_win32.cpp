@@ -288,8 +288,7 @@ void RunExitActions() {
   engine::SetProgress(100);
 
   if ((settings.F1 & payload::kF1KeepUninstallInformation) != 0) {
-    const core::String record_path =
-        core::JoinPath(engine::UninstallDataFolder(), engine::kUninstallRecordName);
+    const core::String record_path = engine::UninstallDataPath(engine::kUninstallRecordName);
     if (!engine::WriteUninstallRecordTo(record_path)) engine::AddFileFailure(record_path);
   }
   engine::RunBatch(WithAdditions(settings.post_installation_batch, options.post_installation_batch),

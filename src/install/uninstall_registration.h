@@ -63,7 +63,8 @@ void SetRegistryValuesWriter(RegistryValuesWriter writer);
 
 // The uninstall key name: the settings' uninstall name, or the product name when that is blank.
 core::String UninstallName();
-// The uninstaller's path: the uninstall-data folder joined with the settings' file name.
+// The uninstaller's path: the uninstall-data folder joined with the settings' file name; empty
+// without an uninstall-data folder.
 core::String UninstallerPath();
 
 // Master product (F1 0x10000): the master's installation directory from its uninstall
@@ -83,12 +84,13 @@ int64_t EstimateInstallationSize();
 void PrepareUninstallFolders();
 // Writes "Installer Background.BMP" when the settings keep the picture (F1 0x8000) and the window
 // has one, and records the written file; the picture values of the uninstall key follow it.
+// Nothing is written without an uninstall-data folder.
 void SaveBackgroundPicture();
 // Places the uninstaller and returns its path: the engine image written like an installed file
 // (with the settings' uninstaller icon) under F3 0x8, else a copy of the installer's own file,
 // replaced at the next restart when the earlier uninstaller is in use. The file is not put in the
 // uninstall record: it is the program that runs the uninstallation, and the self-deleting batch
-// removes it afterwards.
+// removes it afterwards. Without an uninstall-data folder nothing is placed and the path is empty.
 core::String PlaceUninstaller();
 // Replaces the icon resources of an executable by the images of an ICO file: RT_ICON 1..n and
 // RT_GROUP_ICON 1, language 1033 (the engine's own). False for a bad ICO file or a failed update,

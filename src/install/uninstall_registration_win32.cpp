@@ -32,10 +32,6 @@ bool g_picture_saved = false;
 
 core::String InstallationFolder() { return engine::Options().installation_directory; }
 
-core::String DataFolder() {
-  return engine::UninstallDataFolder(InstallationFolder(), payload::Settings().UninstallSubdir);
-}
-
 // The installer's own file as the system names its module.
 core::String ModuleFileName() {
   char buffer[MAX_PATH + 1];
@@ -183,7 +179,7 @@ core::String UninstallName() {
 }
 
 core::String UninstallerPath() {
-  return core::JoinPath(DataFolder(), payload::Settings().uninstaller_file_name);
+  return engine::UninstallDataPath(payload::Settings().uninstaller_file_name);
 }
 
 bool FindMasterDirectory(core::String* directory) {
@@ -239,7 +235,7 @@ int64_t EstimateInstallationSize() {
 void PrepareUninstallFolders() {
   const payload::InstallSettings& settings = payload::Settings();
   if (!settings.UninstallSubdir.IsEmpty()) {
-    const core::String folder = DataFolder();
+    const core::String folder = engine::UninstallDataFolder();
     if (!core::CreateDirectories(folder)) {
       engine::WritePieces("Failed to create uninstall data folder \"", folder,
                   "\": ", core::LastErrorMessage(), "\r\n");
@@ -261,8 +257,8 @@ void SaveBackgroundPicture() {
       !ui::HasBackgroundPicture()) {
     return;
   }
-  const core::String path = core::JoinPath(DataFolder(), core::String(kBackgroundPictureName));
-  if (ui::SaveBackgroundPictureTo(path)) {
+  const core::String path = engine::UninstallDataPath(core::String(kBackgroundPictureName));
+  if (!path.IsEmpty() && ui::SaveBackgroundPictureTo(path)) {
     g_picture_saved = true;
     engine::AddRecordLine(path, engine::kRecordFile);
   }
@@ -271,6 +267,9 @@ void SaveBackgroundPicture() {
 core::String PlaceUninstaller() {
   const payload::InstallSettings& settings = payload::Settings();
   const core::String path = UninstallerPath();
+  // Without an uninstall-data folder there is nowhere to put it (and no file name of its own
+  // may be written into the current folder).
+  if (path.IsEmpty()) return path;
   if ((settings.F3 & payload::kF3StrippedUninstaller) != 0) {
     const core::String& image = payload::CurrentPayload().engine.bytes;
     const FileDataResult result =

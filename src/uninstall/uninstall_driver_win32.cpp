@@ -16,6 +16,7 @@
 #include "engine/installation_state.h"
 #include "engine/launching.h"
 #include "engine/message_box.h"
+#include "engine/path_variables.h"
 #include "engine/progress.h"
 #include "engine/system_folders.h"
 #include "engine/uninstall_record.h"
@@ -140,7 +141,7 @@ bool OpenProduct(const core::String& name, core::RegistryKey& key, UninstallRun&
   ReadRemainingValues(key);
 
   payload::InstallSettings& settings = payload::Settings();
-  run.data_folder = core::JoinPath(run.installation_folder, settings.UninstallSubdir);
+  run.data_folder = engine::UninstallDataFolder(run.installation_folder, settings.UninstallSubdir);
   if ((settings.F1 & payload::kF1KeepBackgroundPicture) != 0) {
     ui::LoadBackgroundPicture(core::JoinPath(run.data_folder, kBackgroundPictureName));
   }

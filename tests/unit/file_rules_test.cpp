@@ -200,6 +200,21 @@ TEST(FileRulesDestination, DefaultsOverridesAndTheUninstallFolder) {
   }
 }
 
+// Without an uninstall data folder (no installation directory) option 0x40 leaves the path empty
+// instead of the bare source name, which would be a file in the current folder.
+TEST(FileRulesDestination, UninstallFolderOptionWithoutAFolderHasNoPath) {
+  DestinationFolders folders = Folders();
+  folders.uninstall_data_folder.Clear();
+  for (const char* override_text : {"", "icon.ico"}) {
+    const Destination d = ComputeDestination("u.ico", 0, 0x40, override_text, folders);
+    EXPECT_TRUE(d.known) << override_text;
+    EXPECT_EQ(S(d.path), "") << override_text;
+  }
+  // An override with a backslash still names its own destination.
+  const Destination d = ComputeDestination("u.ico", 0, 0x40, "D:\\Icons\\", folders);
+  EXPECT_EQ(S(d.path), "D:\\Icons\\u.ico");
+}
+
 // The file's log line shows the source name; an override without a backslash replaces it.
 TEST(FileRulesDestination, RenamingOverrideBecomesTheSourceName) {
   const struct {

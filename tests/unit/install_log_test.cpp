@@ -125,6 +125,9 @@ TEST(InstallLogTest, LogPathIsInTheUninstallDataFolder) {
   EXPECT_EQ(Bytes(InstallLogPath()), "C:\\Prod\\Install.LOG");
   payload::Settings().UninstallSubdir = "Uninst";
   EXPECT_EQ(Bytes(InstallLogPath()), "C:\\Prod\\Uninst\\Install.LOG");
+  // Without an installation directory there is no log path (not a bare "Uninst\\Install.LOG").
+  Options().installation_directory = "";
+  EXPECT_EQ(Bytes(InstallLogPath()), "");
   payload::Settings() = saved;
   Options().installation_directory = saved_directory;
 }

@@ -251,6 +251,9 @@ TEST(PathVariables, ValuesOfTheInstallationAndTheInstaller) {
   c.installer.clear();
   EXPECT_EQ("||||", Expand(c, "%InstallerFilepath%|%InstallerDir%|%InstallerFilename%|"
                               "%InstallerDrive%|"));
+  // Without an installation directory the uninstall folder is empty, not the bare subfolder.
+  c.install_dir.clear();
+  EXPECT_EQ("[]", Expand(c, "[%UninstallDir%]"));
 }
 
 TEST(PathVariables, EachFolderRowNamesItsFolder) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/command_line.h"
+#include "engine/path_variables.h"
 #include "payload/language.h"
 #include "payload/settings.h"
 #include "payload/settings_hooks.h"
@@ -324,6 +325,35 @@ TEST_F(UninstallRecordTest, DataFolderJoinsTheSubfolderWhenThereIsOne) {
   payload::Settings().UninstallSubdir = "Uninstall";
   EXPECT_EQ(Bytes(UninstallDataFolder()), "C:\\Prod\\Uninstall");
   engine::Options().installation_directory = saved;
+}
+
+TEST(UninstallDataFolderTest, FolderAndPathsRefuseABlankInstallationDirectory) {
+  const struct {
+    const char* install_dir;
+    const char* subdir;
+    const char* folder;
+    const char* log_path;  // UninstallDataPath("Install.LOG")
+  } cases[] = {
+      {"C:\\Prod", "Uninstall", "C:\\Prod\\Uninstall", "C:\\Prod\\Uninstall\\Install.LOG"},
+      {"C:\\Prod\\", "Uninstall", "C:\\Prod\\Uninstall", "C:\\Prod\\Uninstall\\Install.LOG"},
+      {"C:\\Prod", "", "C:\\Prod", "C:\\Prod\\Install.LOG"},
+      {"\\\\server\\share", "U", "\\\\server\\share\\U", "\\\\server\\share\\U\\Install.LOG"},
+      // No installation directory: no folder and no path, never the bare names.
+      {"", "Uninstall", "", ""},
+      {"", "", "", ""},
+      {"  ", "Uninstall", "", ""},
+  };
+  const core::String saved = engine::Options().installation_directory;
+  const payload::InstallSettings saved_settings = payload::Settings();
+  for (const auto& c : cases) {
+    EXPECT_EQ(Bytes(UninstallDataFolder(c.install_dir, c.subdir)), c.folder) << c.install_dir;
+    engine::Options().installation_directory = c.install_dir;
+    payload::Settings().UninstallSubdir = c.subdir;
+    EXPECT_EQ(Bytes(UninstallDataFolder()), c.folder) << c.install_dir;
+    EXPECT_EQ(Bytes(UninstallDataPath("Install.LOG")), c.log_path) << c.install_dir;
+  }
+  engine::Options().installation_directory = saved;
+  payload::Settings() = saved_settings;
 }
 
 }  // namespace

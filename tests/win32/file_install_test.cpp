@@ -24,6 +24,7 @@
 #include "engine/uninstall_record.h"
 #include "file_test_support.h"
 #include "install/file_rules.h"
+#include "install/uninstall_registration.h"
 #include "install/version_resource_win32.h"
 #include "payload/language.h"
 #include "payload/language_ids.h"
@@ -471,6 +472,36 @@ TEST_F(FileInstallTest, DestinationOverrideForms) {
                            S(Path("c.txt")) + "\r\nd.txt >>> " +
                            S(Path("Elsewhere\\Deep\\d.txt")) + "\r\ne.txt >>> " +
                            S(Path("e.txt")) + "\r\n");
+}
+
+// Without an installation directory there is no uninstall data folder: the file of option 0x40,
+// Uninstall.DAT, Install.LOG and the uninstaller are refused, none of them lands under its bare
+// name in the current folder (or in a bare "Uninstall" folder below it).
+TEST_F(FileInstallTest, NoInstallationDirectoryWritesNothingIntoTheCurrentFolder) {
+  char saved_current[MAX_PATH + 1] = {};
+  ASSERT_NE(GetCurrentDirectoryA(MAX_PATH, saved_current), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryA(dir_.Text()));
+  engine::Options().installation_directory.Clear();
+  payload::Settings().UninstallSubdir = "Uninstall";
+  payload::Settings().uninstaller_file_name = "Uninstall.exe";
+  payload::Settings().F1 |= payload::kF1ReplaceNewAtRestart;  // no replacement at restart either
+
+  InstallFileRecord([&] {
+    payload::FileRecord r = Record("e.txt", kKindPlain, "uninstall folder");
+    r.options = kOptionUninstallDataFolder;
+    return r;
+  }());
+  EXPECT_EQ(S(engine::FailureSummary()), "Could not write e.txt\r\n\r\n");
+  EXPECT_FALSE(engine::WriteUninstallRecord());
+  EXPECT_EQ(S(engine::InstallLogPath()), "");
+  EXPECT_EQ(S(PlaceUninstaller()), "");
+  ASSERT_TRUE(SetCurrentDirectoryA(saved_current));
+
+  for (const char* name : {"e.txt", "Uninstall.DAT", "Install.LOG", "Uninstall.exe", "Uninstall"}) {
+    EXPECT_EQ(GetFileAttributesA(S(Path(name)).c_str()), INVALID_FILE_ATTRIBUTES) << name;
+  }
+  EXPECT_EQ(RecordText(), "");
+  EXPECT_EQ(payload::Settings().F1 & payload::kF1RestartRequired, 0u);
 }
 
 TEST_F(FileInstallTest, SharedListMarksAndRegistrationLists) {
