@@ -363,9 +363,9 @@ void RunInstallation() {
   if (engine::Process().installer_window != nullptr) ui::ShowInstallerWindow();
 
   RunStartChecks(directory_given);
-  ui::RunWizardFirstPart();
+  install::RunWizardFirstPart();
   if (settings.auto_close.Count() > 0) ui::CloseRunningApplications(0x1, true);
-  ui::RunWizardSecondPart(directory_given);
+  install::RunWizardSecondPart(directory_given);
   // From here on the settings' directory is the one in use as well, for every reader of either.
   settings.installation_directory = options.installation_directory;
   ChangeSystem(opened);

@@ -5,7 +5,7 @@
 #include "core/version_compare.h"
 #include "payload/language_ids.h"
 
-namespace ui {
+namespace install {
 
 const char kForbiddenPathCharacters[] = "/\"<>|*?:;";
 
@@ -95,4 +95,4 @@ int64_t SpaceNeeded(int64_t overhead, const int* file_sizes, int count, int64_t 
   return total;
 }
 
-}  // namespace ui
+}  // namespace install

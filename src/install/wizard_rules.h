@@ -7,7 +7,7 @@
 
 #include "core/string.h"
 
-namespace ui {
+namespace install {
 
 // The language string of the existing-installation question: 3 without version comparison or
 // when either version is blank, else 4 (same version), 5 (installed older) or 6 (installed newer).
@@ -58,4 +58,4 @@ bool IsSameFolderText(const core::String& a, const core::String& b);
 // up to whole clusters (a cluster size of 0 or below counts as 4,096).
 int64_t SpaceNeeded(int64_t overhead, const int* file_sizes, int count, int64_t cluster_size);
 
-}  // namespace ui
+}  // namespace install

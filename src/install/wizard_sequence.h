@@ -4,7 +4,7 @@
 #pragma once
 
 #ifdef _WIN32
-namespace ui {
+namespace install {
 
 // Unless in automatic mode, tells the user that the installation was cancelled (language string
 // 98, caption 65, exclamation icon); then ends the process with ExitInstaller(1).
@@ -23,5 +23,5 @@ void RunWizardFirstPart();
 // engine::Options().installation_directory; a Cancel or a refused check ends the process.
 void RunWizardSecondPart(bool directory_given);
 
-}  // namespace ui
+}  // namespace install
 #endif

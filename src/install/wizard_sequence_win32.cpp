@@ -23,7 +23,7 @@
 #include "payload/settings_flags.h"
 #include "ui/pages.h"
 
-namespace ui {
+namespace install {
 namespace {
 
 // The language strings of the wizard's questions and errors. The drive-letter texts (16, 19, 96)
@@ -304,4 +304,4 @@ void RunWizardSecondPart(bool directory_given) {
   if (options.automatic_mode) PresetSummaryChoices();
 }
 
-}  // namespace ui
+}  // namespace install

@@ -75,11 +75,11 @@ TEST(CompareVersionsTest, ComponentsThenCountThenSuffix) {
 
 // The wizard's existing-installation question asks the same comparison as the file rules.
 TEST(CompareVersionsTest, WizardQuestionUsesTheSameComparison) {
-  EXPECT_EQ(ui::ExistingInstallationString(true, "..1", "0.1"), 5);
-  EXPECT_EQ(ui::ExistingInstallationString(true, "0.1", "..1"), 6);
-  EXPECT_EQ(ui::ExistingInstallationString(true, "99999999999999999999", "99999999999999999998"),
+  EXPECT_EQ(install::ExistingInstallationString(true, "..1", "0.1"), 5);
+  EXPECT_EQ(install::ExistingInstallationString(true, "0.1", "..1"), 6);
+  EXPECT_EQ(install::ExistingInstallationString(true, "99999999999999999999", "99999999999999999998"),
             6);
-  EXPECT_EQ(ui::ExistingInstallationString(true, "01.2", "1.2"), 4);
+  EXPECT_EQ(install::ExistingInstallationString(true, "01.2", "1.2"), 4);
 }
 
 }  // namespace

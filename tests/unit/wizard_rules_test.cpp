@@ -6,34 +6,34 @@ namespace install {
 namespace {
 
 TEST(WizardRulesVersionTest, ExistingInstallationQuestionString) {
-  EXPECT_EQ(ui::ExistingInstallationString(false, "1.0", "1.0"), 3);
-  EXPECT_EQ(ui::ExistingInstallationString(true, "  ", "1.0"), 3);
-  EXPECT_EQ(ui::ExistingInstallationString(true, "1.0", ""), 3);
-  EXPECT_EQ(ui::ExistingInstallationString(true, "1.0", "1.0"), 4);
-  EXPECT_EQ(ui::ExistingInstallationString(true, "1.0", "1.1"), 5);
-  EXPECT_EQ(ui::ExistingInstallationString(true, "2.0", "1.1"), 6);
+  EXPECT_EQ(install::ExistingInstallationString(false, "1.0", "1.0"), 3);
+  EXPECT_EQ(install::ExistingInstallationString(true, "  ", "1.0"), 3);
+  EXPECT_EQ(install::ExistingInstallationString(true, "1.0", ""), 3);
+  EXPECT_EQ(install::ExistingInstallationString(true, "1.0", "1.0"), 4);
+  EXPECT_EQ(install::ExistingInstallationString(true, "1.0", "1.1"), 5);
+  EXPECT_EQ(install::ExistingInstallationString(true, "2.0", "1.1"), 6);
 }
 
 TEST(WizardRulesVersionTest, UpdateInPlaceWarningAndUpgrade) {
   // Without the must-uninstall option any installed copy is updated in place.
-  EXPECT_TRUE(ui::MayUpdateInPlace(false, "", "0.1"));
+  EXPECT_TRUE(install::MayUpdateInPlace(false, "", "0.1"));
   // With it, only a copy of at least the minimum upgradable version.
-  EXPECT_FALSE(ui::MayUpdateInPlace(true, "", "9.0"));
-  EXPECT_TRUE(ui::MayUpdateInPlace(true, "2.0", "2.0"));
-  EXPECT_TRUE(ui::MayUpdateInPlace(true, "2.0", "2.1"));
-  EXPECT_FALSE(ui::MayUpdateInPlace(true, "2.0", "1.9"));
-  EXPECT_FALSE(ui::MayUpdateInPlace(true, "2.0", ""));
+  EXPECT_FALSE(install::MayUpdateInPlace(true, "", "9.0"));
+  EXPECT_TRUE(install::MayUpdateInPlace(true, "2.0", "2.0"));
+  EXPECT_TRUE(install::MayUpdateInPlace(true, "2.0", "2.1"));
+  EXPECT_FALSE(install::MayUpdateInPlace(true, "2.0", "1.9"));
+  EXPECT_FALSE(install::MayUpdateInPlace(true, "2.0", ""));
 
-  EXPECT_FALSE(ui::NeedsVersionWarning(false, "1.0", "2.0"));
-  EXPECT_FALSE(ui::NeedsVersionWarning(true, "", "2.0"));
-  EXPECT_TRUE(ui::NeedsVersionWarning(true, "1.0", "2.0"));
-  EXPECT_FALSE(ui::NeedsVersionWarning(true, "2.0", "2.0"));
-  EXPECT_TRUE(ui::NeedsVersionWarning(true, "5.0", " "));  // a blank warning version always warns
+  EXPECT_FALSE(install::NeedsVersionWarning(false, "1.0", "2.0"));
+  EXPECT_FALSE(install::NeedsVersionWarning(true, "", "2.0"));
+  EXPECT_TRUE(install::NeedsVersionWarning(true, "1.0", "2.0"));
+  EXPECT_FALSE(install::NeedsVersionWarning(true, "2.0", "2.0"));
+  EXPECT_TRUE(install::NeedsVersionWarning(true, "5.0", " "));  // a blank warning version always warns
 
-  EXPECT_TRUE(ui::IsOlderVersion("1.0", "1.1"));
-  EXPECT_FALSE(ui::IsOlderVersion("1.1", "1.1"));
-  EXPECT_FALSE(ui::IsOlderVersion("", "1.1"));
-  EXPECT_FALSE(ui::IsOlderVersion("1.0", ""));
+  EXPECT_TRUE(install::IsOlderVersion("1.0", "1.1"));
+  EXPECT_FALSE(install::IsOlderVersion("1.1", "1.1"));
+  EXPECT_FALSE(install::IsOlderVersion("", "1.1"));
+  EXPECT_FALSE(install::IsOlderVersion("1.0", ""));
 }
 
 struct SyntaxCase {
@@ -65,42 +65,42 @@ TEST(WizardRulesDirectoryTest, SyntaxCheck) {
       {"", false},
   };
   for (const SyntaxCase& c : cases) {
-    EXPECT_EQ(ui::IsDirectorySyntaxValid(c.directory), c.valid) << c.directory;
+    EXPECT_EQ(install::IsDirectorySyntaxValid(c.directory), c.valid) << c.directory;
   }
 }
 
 TEST(WizardRulesDirectoryTest, DriveNetworkRootAndSameFolder) {
-  EXPECT_EQ(ui::DirectoryDriveLetter("D:\\x"), 'D');
-  EXPECT_EQ(ui::DirectoryDriveLetter("\\\\server\\x"), 0);
-  EXPECT_EQ(ui::DirectoryDriveLetter("1:\\x"), 0);
-  EXPECT_EQ(ui::DirectoryDriveLetter("C"), 0);
+  EXPECT_EQ(install::DirectoryDriveLetter("D:\\x"), 'D');
+  EXPECT_EQ(install::DirectoryDriveLetter("\\\\server\\x"), 0);
+  EXPECT_EQ(install::DirectoryDriveLetter("1:\\x"), 0);
+  EXPECT_EQ(install::DirectoryDriveLetter("C"), 0);
 
-  EXPECT_TRUE(ui::IsUncPath("\\\\server\\share\\app"));
-  EXPECT_FALSE(ui::IsUncPath("C:\\\\x"));
+  EXPECT_TRUE(install::IsUncPath("\\\\server\\share\\app"));
+  EXPECT_FALSE(install::IsUncPath("C:\\\\x"));
 
-  EXPECT_TRUE(ui::IsDriveRootPath("C:\\"));
-  EXPECT_TRUE(ui::IsDriveRootPath("C:"));
-  EXPECT_FALSE(ui::IsDriveRootPath("C:\\a"));
+  EXPECT_TRUE(install::IsDriveRootPath("C:\\"));
+  EXPECT_TRUE(install::IsDriveRootPath("C:"));
+  EXPECT_FALSE(install::IsDriveRootPath("C:\\a"));
 
-  EXPECT_TRUE(ui::IsSameFolderText("C:\\Program Files\\", "c:\\program files"));
-  EXPECT_TRUE(ui::IsSameFolderText("C:\\Program Files\\\\", "C:\\Program Files"));
-  EXPECT_FALSE(ui::IsSameFolderText("C:\\Program Files\\App", "C:\\Program Files"));
+  EXPECT_TRUE(install::IsSameFolderText("C:\\Program Files\\", "c:\\program files"));
+  EXPECT_TRUE(install::IsSameFolderText("C:\\Program Files\\\\", "C:\\Program Files"));
+  EXPECT_FALSE(install::IsSameFolderText("C:\\Program Files\\App", "C:\\Program Files"));
 
-  EXPECT_EQ(ui::WithoutEnclosingQuotes("\"C:\\A B\""), core::String("C:\\A B"));
-  EXPECT_EQ(ui::WithoutEnclosingQuotes("\"C:\\A B"), core::String("\"C:\\A B"));
+  EXPECT_EQ(install::WithoutEnclosingQuotes("\"C:\\A B\""), core::String("C:\\A B"));
+  EXPECT_EQ(install::WithoutEnclosingQuotes("\"C:\\A B"), core::String("\"C:\\A B"));
 }
 
 TEST(WizardRulesDirectoryTest, SpaceNeededRoundsEachFileToClusters) {
   const int sizes[] = {0, 1, 4096, 4097, -5};
   // 0 + 4096 + 4096 + 8192 + 0 (a negative size counts as empty) on top of the overhead.
-  EXPECT_EQ(ui::SpaceNeeded(1000, sizes, 5, 4096), 1000 + 16384);
+  EXPECT_EQ(install::SpaceNeeded(1000, sizes, 5, 4096), 1000 + 16384);
   // An unreadable cluster size counts as 4,096.
-  EXPECT_EQ(ui::SpaceNeeded(0, sizes, 5, -1), 16384);
-  EXPECT_EQ(ui::SpaceNeeded(0, sizes, 5, 512), 0 + 512 + 4096 + 4608 + 0);
-  EXPECT_EQ(ui::SpaceNeeded(7, nullptr, 0, 4096), 7);
+  EXPECT_EQ(install::SpaceNeeded(0, sizes, 5, -1), 16384);
+  EXPECT_EQ(install::SpaceNeeded(0, sizes, 5, 512), 0 + 512 + 4096 + 4608 + 0);
+  EXPECT_EQ(install::SpaceNeeded(7, nullptr, 0, 4096), 7);
   // Sizes above 2 GiB in total do not wrap: 2 x 488,282 clusters.
   const int big[] = {2000000000, 2000000000};
-  EXPECT_EQ(ui::SpaceNeeded(0, big, 2, 4096), INT64_C(4000006144));
+  EXPECT_EQ(install::SpaceNeeded(0, big, 2, 4096), INT64_C(4000006144));
 }
 
 }  // namespace
