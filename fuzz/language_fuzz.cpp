@@ -13,16 +13,9 @@
 #include "payload/language.h"
 #include "payload/settings.h"
 #include "payload/settings_hooks.h"
+#include "settings_stop.h"
 
 namespace {
-
-struct CorruptStop {
-  int code;
-};
-
-void ThrowStop(int code) { throw CorruptStop{code}; }
-void NoChecksum() {}
-bool RedirectionAvailable() { return true; }
 
 // The codes that a damaged table or end marker can stop with.
 bool TableCode(int code) { return code == 30 || code == 31 || code == 32; }
@@ -41,20 +34,13 @@ const core::String& Prefix() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = false;
-  if (!ready) {
-    payload::SettingsHooks& hooks = payload::ActiveSettingsHooks();
-    hooks.report_corrupt = &ThrowStop;
-    hooks.verify_settings_checksum = &NoChecksum;
-    hooks.disable_fs_redirection = &RedirectionAvailable;
-    ready = true;
-  }
+  fuzz::UseFuzzingSettingsHooks();
   if (size > (1u << 22)) return 0;
   core::String block = Prefix();
   block.Append(reinterpret_cast<const char*>(data), static_cast<int>(size));
   try {
     payload::ReadInstallSettings(block.Text(), block.Length());
-  } catch (const CorruptStop& stop) {
+  } catch (const fuzz::CorruptStop& stop) {
     if (!TableCode(stop.code)) std::abort();
     return 0;
   }

@@ -10,18 +10,9 @@
 #include "payload/language.h"
 #include "payload/settings.h"
 #include "payload/settings_hooks.h"
+#include "settings_stop.h"
 
 namespace {
-
-struct CorruptStop {
-  int code;
-};
-
-void ThrowStop(int code) { throw CorruptStop{code}; }
-
-void NoChecksum() {}
-
-bool RedirectionAvailable() { return true; }
 
 bool KnownCode(int code) {
   switch (code) {
@@ -36,14 +27,7 @@ bool KnownCode(int code) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = false;
-  if (!ready) {
-    payload::SettingsHooks& hooks = payload::ActiveSettingsHooks();
-    hooks.report_corrupt = &ThrowStop;
-    hooks.verify_settings_checksum = &NoChecksum;  // the unpacked bytes have no header here
-    hooks.disable_fs_redirection = &RedirectionAvailable;
-    ready = true;
-  }
+  fuzz::UseFuzzingSettingsHooks();
   if (size > (1u << 24)) return 0;
   // The low bit of the first byte (of F1) also decides whether the command line names the product.
   payload::SettingsOverrides overrides;
@@ -53,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     payload::ReadInstallSettings(reinterpret_cast<const char*>(data), static_cast<int>(size),
                                  overrides);
-  } catch (const CorruptStop& stop) {
+  } catch (const fuzz::CorruptStop& stop) {
     if (!KnownCode(stop.code)) std::abort();
     return 0;
   }
