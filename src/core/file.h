@@ -75,13 +75,18 @@ struct FileInfo {
 };
 
 // An open file handle with its access state; implements both stream interfaces. Not copyable; a
-// File is closed when destroyed.
+// File is closed when destroyed (keeping the last error).
 class File : public InputStream, public OutputStream {
  public:
   File() = default;
   ~File() override;
   File(const File&) = delete;
   File& operator=(const File&) = delete;
+  // The new File takes over other's handle, name, in-memory copy and state; other is left closed,
+  // with an empty name and no error text.
+  File(File&& other) noexcept;
+  // Closes this File (as Close does, keeping the last error), then takes over other as above.
+  File& operator=(File&& other) noexcept;
 
   // Closes any open file first, then opens by the options (FOPEN_*). attributes are the Win32
   // flags-and-attributes for CreateFileA. A sharing violation is retried 100 ms apart, 6 attempts
@@ -152,6 +157,7 @@ class File : public InputStream, public OutputStream {
   void* Handle() const { return handle_; }
 
  private:
+  void TakeFrom(File& other);
   void SetError(const char* text) { last_error_ = text; }
   void SetSystemError(uint32_t code);
   bool SetTimes(const void* creation, const void* write);
@@ -266,20 +272,36 @@ String ShortPath(const String& path);
 
 // --- listings ---
 
-// A directory search (one find handle), closed when destroyed.
+// A directory search (one find handle), closed when destroyed (keeping the last error).
 class FileSearch {
  public:
   FileSearch() = default;
   ~FileSearch() { FindClose(); }
   FileSearch(const FileSearch&) = delete;
   FileSearch& operator=(const FileSearch&) = delete;
+  // The new search goes on with other's handle; other holds none.
+  FileSearch(FileSearch&& other) noexcept : handle_(other.handle_), utc_(other.utc_) {
+    other.handle_ = nullptr;
+  }
+  // Closes this search, then goes on with other's handle; other holds none.
+  FileSearch& operator=(FileSearch&& other) noexcept {
+    if (this != &other) {
+      FindClose();
+      handle_ = other.handle_;
+      utc_ = other.utc_;
+      other.handle_ = nullptr;
+    }
+    return *this;
+  }
 
   // Starts a search and fills *info with the first entry; false when nothing matches. utc false
   // gives local times (for this and the following entries).
   bool FindFirst(const String& pattern, FileInfo* info, bool utc);
   // The next entry; false at the end.
   bool FindNext(FileInfo* info);
+  // Closes the find handle, if any (keeping the last error).
   void FindClose();
+  bool IsOpen() const { return handle_ != nullptr; }
 
  private:
   void* handle_ = nullptr;

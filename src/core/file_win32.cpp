@@ -7,6 +7,7 @@
 
 #include "core/fatal.h"
 #include "core/file_internal.h"
+#include "core/handles_win32.h"
 #include "core/path.h"
 
 namespace core {
@@ -17,15 +18,14 @@ String SystemErrorText(uint32_t code) {
   String text;
   if (code == 0) return text;
   if (code == 1124) return String("Unknown");
-  char* buffer = nullptr;
+  LocalMemory buffer;
   const DWORD length = FormatMessageA(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 1024, reinterpret_cast<char*>(&buffer), 0, nullptr);
-  if (length > 0 && buffer != nullptr) {
-    text.Assign(buffer, static_cast<int>(length));
+      nullptr, code, 1024, reinterpret_cast<char*>(buffer.Receive()), 0, nullptr);
+  if (length > 0 && buffer.IsValid()) {
+    text.Assign(static_cast<const char*>(buffer.Get()), static_cast<int>(length));
     text.TrimRight(" \t\r\n");
   }
-  if (buffer != nullptr) LocalFree(buffer);
   return text;
 }
 
@@ -63,21 +63,41 @@ DWORD Disposition(uint32_t options) {
   }
 }
 
-// Restores the thread's last error when it goes out of scope.
-class KeepLastError {
- public:
-  KeepLastError() : error_(GetLastError()) {}
-  ~KeepLastError() { SetLastError(error_); }
-
- private:
-  DWORD error_;
-};
-
 }  // namespace
 
 File::~File() {
   KeepLastError keep;
   Close();
+}
+
+File::File(File&& other) noexcept { TakeFrom(other); }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    KeepLastError keep;
+    Close();
+    TakeFrom(other);
+  }
+  return *this;
+}
+
+void File::TakeFrom(File& other) {
+  handle_ = other.handle_;
+  name_ = static_cast<String&&>(other.name_);
+  memory_ = static_cast<MemoryStream&&>(other.memory_);
+  last_error_ = static_cast<String&&>(other.last_error_);
+  may_read_ = other.may_read_;
+  may_write_ = other.may_write_;
+  in_memory_ = other.in_memory_;
+  memory_changed_ = other.memory_changed_;
+  other.handle_ = nullptr;
+  other.name_.Clear();
+  other.memory_.Clear();
+  other.last_error_.Clear();
+  other.may_read_ = false;
+  other.may_write_ = false;
+  other.in_memory_ = false;
+  other.memory_changed_ = false;
 }
 
 int File::Open(const String& name, uint32_t options, uint32_t attributes) {

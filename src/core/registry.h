@@ -59,6 +59,11 @@ class RegistryKey : public HierarchicalStore {
   ~RegistryKey() override;  // CloseAll, then closes a key opened without a way back
   RegistryKey(const RegistryKey&) = delete;
   RegistryKey& operator=(const RegistryKey&) = delete;
+  // The new object takes over other's current key, the earlier keys with their names and the
+  // write mode; other is left with no key open.
+  RegistryKey(RegistryKey&& other) noexcept;
+  // Closes every key this object holds (keeping the last error), then takes over other as above.
+  RegistryKey& operator=(RegistryKey&& other) noexcept;
 
   // Write mode chooses writing in Exchange and creating in OpenChildForExchange. Default false.
   bool write_mode() const { return write_mode_; }
@@ -200,6 +205,8 @@ class RegistryKey : public HierarchicalStore {
   bool QueryValue(const char* name, Variant* value, unsigned options);
   // Deletes value name of the current key; returns the system's result.
   LONG RemoveValue(const char* name);
+  // Takes over other's keys and names; other holds none afterwards.
+  void TakeFrom(RegistryKey& other);
 
   bool write_mode_ = false;
   HKEY key_ = nullptr;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/fatal.h"
+#include "core/handles_win32.h"
 #include "core/system_library.h"
 
 namespace core {
@@ -18,16 +19,6 @@ constexpr DWORD kSubkeyNameBuffer = 256;
 const HKEY kRootHandles[kRegistryRootCount] = {
     HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER,   HKEY_CLASSES_ROOT,
     HKEY_USERS,         HKEY_CURRENT_CONFIG, HKEY_DYN_DATA,
-};
-
-// Restores the last error when it goes out of scope, for clean-up paths.
-class KeepLastError {
- public:
-  KeepLastError() : error_(GetLastError()) {}
-  ~KeepLastError() { SetLastError(error_); }
-
- private:
-  DWORD error_;
 };
 
 // A 16-bit copy of an 8-bit value name (code page 1252).
@@ -139,6 +130,29 @@ bool OpenDescriptor::Build() {
 RegistryKey::~RegistryKey() {
   CloseAll();
   Close();
+}
+
+RegistryKey::RegistryKey(RegistryKey&& other) noexcept { TakeFrom(other); }
+
+RegistryKey& RegistryKey::operator=(RegistryKey&& other) noexcept {
+  if (this != &other) {
+    CloseAll();
+    Close();
+    TakeFrom(other);
+  }
+  return *this;
+}
+
+void RegistryKey::TakeFrom(RegistryKey& other) {
+  write_mode_ = other.write_mode_;
+  key_ = other.key_;
+  name_ = std::move(other.name_);
+  previous_keys_ = std::move(other.previous_keys_);
+  previous_names_ = std::move(other.previous_names_);
+  other.key_ = nullptr;
+  other.name_.Clear();
+  other.previous_keys_.Clear();
+  other.previous_names_.Clear();
 }
 
 int RegistryKey::Open(HKEY root, const char* subkey, unsigned options, unsigned access) {
@@ -670,12 +684,12 @@ bool RegistryKey::ShowRegistryError(unsigned options) {
   if (!(options & REGKEY_SHOW_ERROR)) return false;
   KeepLastError keep;
   const DWORD error = GetLastError();
-  char* text = nullptr;
+  LocalMemory text;
   FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                      FORMAT_MESSAGE_IGNORE_INSERTS,
-                 nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  MessageBoxA(nullptr, text ? text : "", "Registry Error", MB_OK | MB_ICONERROR);
-  if (text) LocalFree(text);
+                 nullptr, error, 0, reinterpret_cast<char*>(text.Receive()), 0, nullptr);
+  MessageBoxA(nullptr, text.IsValid() ? static_cast<const char*>(text.Get()) : "",
+              "Registry Error", MB_OK | MB_ICONERROR);
   return true;
 }
 

@@ -29,16 +29,11 @@ void Sid::Release() {
 
 bool Sid::MakeWellKnown(WELL_KNOWN_SID_TYPE type) {
   Release();
-  PSID buffer = LocalAlloc(LPTR, kWellKnownSidBytes);
-  if (buffer == nullptr) return false;
+  LocalMemory buffer(LocalAlloc(LPTR, kWellKnownSidBytes));
+  if (!buffer.IsValid()) return false;
   DWORD size = kWellKnownSidBytes;
-  if (!advapi::CreateWellKnownSid(type, nullptr, buffer, &size)) {
-    const DWORD error = GetLastError();
-    LocalFree(buffer);
-    SetLastError(error);
-    return false;
-  }
-  sid_ = buffer;
+  if (!advapi::CreateWellKnownSid(type, nullptr, buffer.Get(), &size)) return false;
+  sid_ = buffer.Detach();
   return true;
 }
 
@@ -63,15 +58,10 @@ bool Sid::CopyFrom(PSID other) {
   }
   const DWORD length = advapi::GetLengthSid(other);
   if (length == 0) return false;
-  PSID buffer = LocalAlloc(LPTR, length);
-  if (buffer == nullptr) return false;
-  if (!advapi::CopySid(length, buffer, other)) {
-    const DWORD error = GetLastError();
-    LocalFree(buffer);
-    SetLastError(error);
-    return false;
-  }
-  sid_ = buffer;
+  LocalMemory buffer(LocalAlloc(LPTR, length));
+  if (!buffer.IsValid()) return false;
+  if (!advapi::CopySid(length, buffer.Get(), other)) return false;
+  sid_ = buffer.Detach();
   return true;
 }
 
@@ -81,14 +71,10 @@ bool Sid::MakeTokenUser(const AccessToken& token) {
   // The first call only measures.
   advapi::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
   if (size <= 7) return false;
-  void* buffer = LocalAlloc(LPTR, size);
-  if (buffer == nullptr) return false;
-  bool ok = advapi::GetTokenInformation(token.get(), TokenUser, buffer, size, &size);
-  if (ok) ok = CopyFrom(static_cast<TOKEN_USER*>(buffer)->User.Sid);
-  const DWORD error = GetLastError();
-  LocalFree(buffer);
-  SetLastError(error);
-  return ok;
+  const LocalMemory buffer(LocalAlloc(LPTR, size));
+  if (!buffer.IsValid()) return false;
+  if (!advapi::GetTokenInformation(token.get(), TokenUser, buffer.Get(), size, &size)) return false;
+  return CopyFrom(static_cast<TOKEN_USER*>(buffer.Get())->User.Sid);
 }
 
 void Acl::Release() {
@@ -105,15 +91,10 @@ void Acl::Release() {
 
 bool Acl::Allocate(DWORD n) {
   Release();
-  PACL acl = static_cast<PACL>(LocalAlloc(LPTR, n));
-  if (acl == nullptr) return false;
-  if (!advapi::InitializeAcl(acl, n, kAclRevision)) {
-    const DWORD error = GetLastError();
-    LocalFree(acl);
-    SetLastError(error);
-    return false;
-  }
-  acl_ = acl;
+  LocalMemory acl(LocalAlloc(LPTR, n));
+  if (!acl.IsValid()) return false;
+  if (!advapi::InitializeAcl(static_cast<PACL>(acl.Get()), n, kAclRevision)) return false;
+  acl_ = static_cast<PACL>(acl.Detach());
   return true;
 }
 
@@ -166,39 +147,26 @@ int Acl::RemoveEntriesOfType(BYTE ace_type) {
   return removed;
 }
 
-SecurityDescriptor::~SecurityDescriptor() {
-  if (descriptor_ == nullptr) return;
-  const DWORD error = GetLastError();
-  LocalFree(descriptor_);
-  SetLastError(error);
-}
-
 bool SecurityDescriptor::Initialize() {
-  if (descriptor_ == nullptr) descriptor_ = LocalAlloc(LPTR, kDescriptorBytes);
-  if (descriptor_ == nullptr) return false;
-  return advapi::InitializeSecurityDescriptor(descriptor_, kDescriptorRevision);
+  if (!descriptor_.IsValid()) descriptor_.Reset(LocalAlloc(LPTR, kDescriptorBytes));
+  if (!descriptor_.IsValid()) return false;
+  return advapi::InitializeSecurityDescriptor(descriptor_.Get(), kDescriptorRevision);
 }
 
 bool SecurityDescriptor::SetOwner(PSID owner) {
-  return advapi::SetSecurityDescriptorOwner(descriptor_, owner, false);
+  return advapi::SetSecurityDescriptorOwner(descriptor_.Get(), owner, false);
 }
 
 bool SecurityDescriptor::SetGroup(PSID group) {
-  return advapi::SetSecurityDescriptorGroup(descriptor_, group, false);
+  return advapi::SetSecurityDescriptorGroup(descriptor_.Get(), group, false);
 }
 
 bool SecurityDescriptor::SetDiscretionaryList(PACL acl) {
-  return advapi::SetSecurityDescriptorDacl(descriptor_, true, acl, false);
+  return advapi::SetSecurityDescriptorDacl(descriptor_.Get(), true, acl, false);
 }
 
-bool SecurityDescriptor::IsValid() const { return advapi::IsValidSecurityDescriptor(descriptor_); }
-
-void AccessToken::Release() {
-  if (token_ == nullptr) return;
-  const DWORD error = GetLastError();
-  CloseHandle(token_);
-  token_ = nullptr;
-  SetLastError(error);
+bool SecurityDescriptor::IsValid() const {
+  return advapi::IsValidSecurityDescriptor(descriptor_.Get());
 }
 
 bool AccessToken::OpenProcess(DWORD access, HANDLE process) {
@@ -208,7 +176,7 @@ bool AccessToken::OpenProcess(DWORD access, HANDLE process) {
                                 &token)) {
     return false;
   }
-  token_ = token;
+  token_.Reset(token);
   return true;
 }
 
@@ -216,15 +184,14 @@ bool AccessToken::OpenThread(DWORD access) {
   Release();
   HANDLE token = nullptr;
   if (!advapi::OpenThreadToken(GetCurrentThread(), access, true, &token)) return false;
-  token_ = token;
+  token_.Reset(token);
   return true;
 }
 
 bool AccessToken::Duplicate() {
   HANDLE duplicate = nullptr;
-  if (!advapi::DuplicateToken(token_, SecurityImpersonation, &duplicate)) return false;
-  Release();
-  token_ = duplicate;
+  if (!advapi::DuplicateToken(token_.Get(), SecurityImpersonation, &duplicate)) return false;
+  token_.Reset(duplicate);
   return true;
 }
 

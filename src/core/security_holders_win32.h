@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "core/handles_win32.h"
 #include "core/string.h"
 #include "core/win32.h"
 // After the one way into <windows.h>.
@@ -68,13 +69,30 @@ uint32_t SetNamedSecurityInfoA(const char* name, SE_OBJECT_TYPE type, SECURITY_I
 
 class AccessToken;
 
-// A security identifier, freed as it was made (FreeSid or the heap) when released.
+// A security identifier, freed as it was made (FreeSid or the heap) when released. Release and
+// the destructor keep the last error.
 class Sid {
  public:
   Sid() = default;
   ~Sid() { Release(); }
   Sid(const Sid&) = delete;
   Sid& operator=(const Sid&) = delete;
+  // The new holder owns other's SID; other holds none.
+  Sid(Sid&& other) noexcept : sid_(other.sid_), made_by_allocate_(other.made_by_allocate_) {
+    other.sid_ = nullptr;
+    other.made_by_allocate_ = false;
+  }
+  // Releases what this one holds, then owns other's SID; other holds none.
+  Sid& operator=(Sid&& other) noexcept {
+    if (this != &other) {
+      Release();
+      sid_ = other.sid_;
+      made_by_allocate_ = other.made_by_allocate_;
+      other.sid_ = nullptr;
+      other.made_by_allocate_ = false;
+    }
+    return *this;
+  }
 
   // Each replaces what is held; false (holding nothing) on failure.
   // CreateWellKnownSid into a 68-byte buffer, no domain (1 Everyone, 16 Self, 22 Local System,
@@ -97,12 +115,31 @@ class Sid {
 
 // An access control list in local memory, with its security-information word; a list read from
 // a named object keeps the descriptor that contains it (the descriptor is freed, not the list).
+// Release and the destructor keep the last error.
 class Acl {
  public:
   Acl() = default;
   ~Acl() { Release(); }
   Acl(const Acl&) = delete;
   Acl& operator=(const Acl&) = delete;
+  // The new holder owns other's list (and its descriptor) and word; other holds no list.
+  Acl(Acl&& other) noexcept
+      : acl_(other.acl_), descriptor_(other.descriptor_), information_(other.information_) {
+    other.acl_ = nullptr;
+    other.descriptor_ = nullptr;
+  }
+  // Releases what this one holds, then owns other's list and word; other holds no list.
+  Acl& operator=(Acl&& other) noexcept {
+    if (this != &other) {
+      Release();
+      acl_ = other.acl_;
+      descriptor_ = other.descriptor_;
+      information_ = other.information_;
+      other.acl_ = nullptr;
+      other.descriptor_ = nullptr;
+    }
+    return *this;
+  }
 
   // n zero-filled bytes initialised as an empty list (revision 2); false on failure.
   bool Allocate(DWORD n);
@@ -130,33 +167,37 @@ class Acl {
   SECURITY_INFORMATION information_ = DACL_SECURITY_INFORMATION;
 };
 
-// A 20-byte absolute security descriptor in local memory (revision 1). It points at the SIDs
-// and list given to it, which must outlive it.
+// A 20-byte absolute security descriptor in local memory (revision 1), freed (keeping the last
+// error) when destroyed. It points at the SIDs and list given to it, which must outlive it.
 class SecurityDescriptor {
  public:
   SecurityDescriptor() = default;
-  ~SecurityDescriptor();
   SecurityDescriptor(const SecurityDescriptor&) = delete;
   SecurityDescriptor& operator=(const SecurityDescriptor&) = delete;
+  // A move hands the descriptor over; the source holds none and Initialize makes it a new one.
+  SecurityDescriptor(SecurityDescriptor&&) noexcept = default;
+  SecurityDescriptor& operator=(SecurityDescriptor&&) noexcept = default;
 
   bool Initialize();
   bool SetOwner(PSID owner);            // not defaulted
   bool SetGroup(PSID group);            // not defaulted
   bool SetDiscretionaryList(PACL acl);  // present, not defaulted
   bool IsValid() const;
-  PSECURITY_DESCRIPTOR get() const { return descriptor_; }
+  PSECURITY_DESCRIPTOR get() const { return descriptor_.Get(); }
 
  private:
-  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+  LocalMemory descriptor_;
 };
 
-// A token handle, closed when released.
+// A token handle, closed (keeping the last error) when released or destroyed.
 class AccessToken {
  public:
   AccessToken() = default;
-  ~AccessToken() { Release(); }
   AccessToken(const AccessToken&) = delete;
   AccessToken& operator=(const AccessToken&) = delete;
+  // A move hands the token over; the source holds none.
+  AccessToken(AccessToken&&) noexcept = default;
+  AccessToken& operator=(AccessToken&&) noexcept = default;
 
   // The token of process (the current process when null).
   bool OpenProcess(DWORD access, HANDLE process = nullptr);
@@ -164,11 +205,11 @@ class AccessToken {
   bool OpenThread(DWORD access);
   // Duplicates at the SecurityImpersonation level; the duplicate takes the first one's place.
   bool Duplicate();
-  HANDLE get() const { return token_; }
-  void Release();
+  HANDLE get() const { return token_.Get(); }
+  void Release() { token_.Reset(); }
 
  private:
-  HANDLE token_ = nullptr;
+  KernelHandle token_;
 };
 
 }  // namespace core
