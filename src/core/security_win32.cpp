@@ -30,7 +30,8 @@ struct PowerFunctions {
   SetSuspendStateFn set_suspend_state = nullptr;
 };
 
-// powrprof comes from the system folder only, never from the installer's own folder.
+// powrprof comes from the system folder only, never from the installer's own folder. Once loaded
+// it stays loaded for the life of the process: its entry point stays in use.
 const PowerFunctions& Power() {
   static PowerFunctions p;
   if (p.library != nullptr) return p;

@@ -42,10 +42,9 @@ void ExitInstaller(int exit_code) {
   const core::String log_name = process.temporary_log.Name();
   process.temporary_log.Close();
   if (!log_name.IsEmpty()) core::DeleteFile(log_name, 0);
-  if (process.notification_thread != nullptr) {
-    WaitForSingleObject(process.notification_thread, INFINITE);
-    CloseHandle(process.notification_thread);
-    process.notification_thread = nullptr;
+  if (process.notification_thread.IsValid()) {
+    WaitForSingleObject(process.notification_thread.Get(), INFINITE);
+    process.notification_thread.Reset();
   }
   OleUninitialize();
   ExitProcess(static_cast<UINT>(exit_code));

@@ -8,6 +8,7 @@
 
 #include "core/fault_guard.h"
 #include "core/file.h"
+#include "core/handles_win32.h"
 #include "engine/exit.h"
 #include "engine/message_box.h"
 #include "engine/progress.h"
@@ -94,18 +95,19 @@ uint32_t RunProcess(const core::String& command_line, uint32_t options,
     }
     return kRunProcessNotStarted;
   }
+  // Declared in this order, the thread's handle is closed before the process's.
+  const core::KernelHandle process(info.hProcess);
+  const core::KernelHandle thread(info.hThread);
   uint32_t result = kRunProcessNoExitCode;
   if ((options & RUNPROC_WAIT) != 0) {
     if ((options & RUNPROC_KEEP_RESPONSIVE) != 0) {
-      while (WaitForSingleObject(info.hProcess, kWaitSliceMs) == WAIT_TIMEOUT) PumpMessages();
+      while (WaitForSingleObject(process.Get(), kWaitSliceMs) == WAIT_TIMEOUT) PumpMessages();
     } else {
-      WaitForSingleObject(info.hProcess, INFINITE);
+      WaitForSingleObject(process.Get(), INFINITE);
     }
     DWORD code = 0;
-    if (GetExitCodeProcess(info.hProcess, &code)) result = code;
+    if (GetExitCodeProcess(process.Get(), &code)) result = code;
   }
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
   return result;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/file.h"
+#include "core/handles_win32.h"
 #include "core/win32.h"
 
 namespace engine {
@@ -17,7 +18,7 @@ struct ProcessHandles {
   // with FOPEN_TEMP by OpenStepLog; its Name() is the path). Closed, with an empty name,
   // until an installation opens it; CloseStepLog and ExitInstaller close and delete it.
   core::File temporary_log;
-  HANDLE notification_thread = nullptr;  // the notification worker, once started
+  core::KernelHandle notification_thread;  // the notification worker, once started
 };
 
 // The one record of the process; it lives until the process ends.

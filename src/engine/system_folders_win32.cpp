@@ -4,6 +4,7 @@
 #include "core/win32.h"
 #include "engine/system_folders.h"
 
+#include "core/handles_win32.h"
 #include "core/registry.h"
 #include "core/system_library.h"
 #include "core/windows_version.h"
@@ -40,19 +41,19 @@ struct ShellLibrary {
 const ShellLibrary* Shell() {
   static ShellLibrary shell;
   if (shell.module != nullptr) return &shell;
-  HMODULE module = core::LoadSystemLibrary("shell32.dll");
-  if (module == nullptr) return nullptr;
+  core::Library library(core::LoadSystemLibrary("shell32.dll"));
+  if (!library.IsValid()) return nullptr;
+  const HMODULE module = library.Get();
   ShellLibrary loaded;
-  loaded.module = module;
   loaded.change_notify = core::FindProc<SHChangeNotifyFn>(module, "SHChangeNotify");
   loaded.special_folder_path = core::FindProc<SHGetSpecialFolderPathAFn>(module, "SHGetSpecialFolderPathA");
   loaded.special_folder_path_wide =
       core::FindProc<SHGetSpecialFolderPathWFn>(module, "SHGetSpecialFolderPathW");
   if (loaded.change_notify == nullptr || loaded.special_folder_path == nullptr ||
       loaded.special_folder_path_wide == nullptr) {
-    FreeLibrary(module);
     return nullptr;
   }
+  loaded.module = library.Detach();  // kept loaded from now on: its entry points are in use
   shell = loaded;
   return &shell;
 }

@@ -1,6 +1,7 @@
 // Type libraries through oleaut32, loaded from the system folder on first use.
 #include "engine/type_library.h"
 
+#include "core/handles_win32.h"
 #include "core/system_library.h"
 #include "core/win32.h"
 
@@ -16,6 +17,7 @@ using RegisterTypeLibFn = HRESULT(WINAPI*)(ITypeLib* library, const wchar_t* ful
 using UnRegisterTypeLibFn = HRESULT(WINAPI*)(REFGUID id, WORD major, WORD minor, LCID locale,
                                              SYSKIND kind);
 
+// Loaded once and never freed: the entry points below are kept in statics.
 HMODULE OleAutomation() {
   static HMODULE module = core::LoadSystemLibrary("oleaut32.dll");
   return module;
@@ -30,12 +32,12 @@ void WidePath(const core::String& path, wchar_t (&wide)[MAX_PATH + 1]) {
   wide[count] = 0;
 }
 
-// LoadTypeLib of the path; null with the result as the last error when it fails.
-ITypeLib* LoadTypeLibrary(const core::String& path) {
+// LoadTypeLib of the path; empty with the result as the last error when it fails.
+core::ComPtr<ITypeLib> LoadTypeLibrary(const core::String& path) {
   static LoadTypeLibFn load = core::FindProc<LoadTypeLibFn>(OleAutomation(), "LoadTypeLib");
   if (load == nullptr) {
     SetLastError(ERROR_PROC_NOT_FOUND);
-    return nullptr;
+    return core::ComPtr<ITypeLib>();
   }
   wchar_t wide[MAX_PATH + 1];
   WidePath(path, wide);
@@ -43,9 +45,9 @@ ITypeLib* LoadTypeLibrary(const core::String& path) {
   const HRESULT result = load(wide, &library);
   if (FAILED(result) || library == nullptr) {
     SetLastError(static_cast<DWORD>(result));
-    return nullptr;
+    return core::ComPtr<ITypeLib>();
   }
-  return library;
+  return core::ComPtr<ITypeLib>(library);
 }
 
 }  // namespace
@@ -57,12 +59,11 @@ bool RegisterTypeLibraryFile(const core::String& path) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return false;
   }
-  ITypeLib* library = LoadTypeLibrary(path);
-  if (library == nullptr) return false;
+  const core::ComPtr<ITypeLib> library = LoadTypeLibrary(path);
+  if (!library.IsValid()) return false;
   wchar_t wide[MAX_PATH + 1];
   WidePath(path, wide);
-  const HRESULT result = register_library(library, wide, nullptr);
-  library->Release();
+  const HRESULT result = register_library(library.Get(), wide, nullptr);
   if (FAILED(result)) {
     SetLastError(static_cast<DWORD>(result));
     return false;
@@ -77,8 +78,8 @@ bool UnregisterTypeLibraryFile(const core::String& path) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return false;
   }
-  ITypeLib* library = LoadTypeLibrary(path);
-  if (library == nullptr) return false;
+  const core::ComPtr<ITypeLib> library = LoadTypeLibrary(path);
+  if (!library.IsValid()) return false;
   TLIBATTR* attributes = nullptr;
   HRESULT result = library->GetLibAttr(&attributes);
   if (SUCCEEDED(result) && attributes != nullptr) {
@@ -86,7 +87,6 @@ bool UnregisterTypeLibraryFile(const core::String& path) {
                                 attributes->wMinorVerNum, attributes->lcid, attributes->syskind);
     library->ReleaseTLibAttr(attributes);
   }
-  library->Release();
   if (FAILED(result)) {
     SetLastError(static_cast<DWORD>(result));
     return false;

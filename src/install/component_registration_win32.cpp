@@ -5,6 +5,7 @@
 // ones the user must see to the failure summary.
 #include "install/component_registration.h"
 
+#include "core/handles_win32.h"
 #include "core/path.h"
 #include "core/registry.h"
 #include "core/system_library.h"
@@ -47,7 +48,8 @@ struct MsiLibrary {
   MsiSetInternalUIFn set_internal_ui = nullptr;
 };
 
-// "MSI.DLL" and its two entry points, looked up on first use; the library stays loaded.
+// "MSI.DLL" and its two entry points, looked up on first use; the library stays loaded for the
+// life of the process (it is never freed), as the entry points stay in use.
 const MsiLibrary& Msi() {
   static const MsiLibrary library = [] {
     MsiLibrary lib;
@@ -78,21 +80,24 @@ void CallMsi(void* context) {
 
 using DllRegisterServerFn = HRESULT(WINAPI*)();
 
+// Runs inside the fault guard, the load included (a library's start-up code may fault too). A
+// fault skips the holder's FreeLibrary: the faulting library stays loaded on purpose, as its
+// state is unknown and its clean-up code could fault again outside the guard.
 void RegisterComServer(void* context) {
   const core::String& path = *static_cast<const core::String*>(context);
-  HMODULE module = core::LoadProductLibrary(path);
-  if (reinterpret_cast<uintptr_t>(module) <= 31) {
+  const core::Library library(core::LoadProductLibrary(path));
+  if (reinterpret_cast<uintptr_t>(library.Get()) <= 31) {
     engine::Write("LoadLibrary() Failed\r\n");
     return;
   }
-  DllRegisterServerFn register_server = core::FindProc<DllRegisterServerFn>(module, "DllRegisterServer");
+  DllRegisterServerFn register_server =
+      core::FindProc<DllRegisterServerFn>(library.Get(), "DllRegisterServer");
   if (register_server != nullptr) {
     register_server();
     engine::Write("OK\r\n");
   } else {
     engine::Write("GetProcAddress(\"DllRegisterServer\") Failed\r\n");
   }
-  FreeLibrary(module);
 }
 
 void RegisterTypeLibrary(void* context) {
@@ -276,12 +281,13 @@ void RegisterComponents() {
     }
   }
   if (state.driver_packages.Count() == 0) return;
-  HMODULE setup = core::LoadSystemLibrary("Setupapi.dll");
-  if (setup == nullptr) {
+  // Held here, outside the guarded calls, so that it is freed after a fault as well.
+  const core::Library setup(core::LoadSystemLibrary("Setupapi.dll"));
+  if (!setup.IsValid()) {
     engine::Write("Cannot install INF files...unable to open Setupapi.dll\r\n");
     return;
   }
-  SetupCopyOEMInfFn copy = core::FindProc<SetupCopyOEMInfFn>(setup, "SetupCopyOEMInfA");
+  SetupCopyOEMInfFn copy = core::FindProc<SetupCopyOEMInfFn>(setup.Get(), "SetupCopyOEMInfA");
   if (copy == nullptr) {
     engine::Write("Cannot install INF files...unable to link to SetupCopyOEMInf()\r\n");
   } else {
@@ -293,10 +299,10 @@ void RegisterComponents() {
       if (!core::CallWithFaultGuard(&InstallDriverPackage, &call)) engine::Write("CRASHED!\r\n");
     }
   }
-  FreeLibrary(setup);
 }
 
 bool BindExecutable(const core::String& path, bool keep_times) {
+  // imagehlp stays loaded for the life of the process (never freed): the entry point is kept.
   static BindImageExFn bind =
       core::FindProc<BindImageExFn>(core::LoadSystemLibrary("imagehlp.dll"), "BindImageEx");
   if (bind == nullptr) {
@@ -305,11 +311,11 @@ bool BindExecutable(const core::String& path, bool keep_times) {
   }
   FILETIME created = {}, accessed = {}, written = {};
   if (keep_times) {
-    HANDLE file = CreateFileA(path.Text(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
+    const core::FileHandle file(CreateFileA(path.Text(), GENERIC_READ,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                            OPEN_EXISTING, 0, nullptr));
     keep_times =
-        file != INVALID_HANDLE_VALUE && GetFileTime(file, &created, &accessed, &written) != FALSE;
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        file.IsValid() && GetFileTime(file.Get(), &created, &accessed, &written) != FALSE;
   }
   BindCall call{bind, core::IsWindows9x4() ? kBindNoBoundImports : 0, path.Text(), FALSE, 0};
   if (!core::CallWithFaultGuard(&CallBind, &call)) {
@@ -321,13 +327,10 @@ bool BindExecutable(const core::String& path, bool keep_times) {
     return false;
   }
   if (keep_times) {
-    HANDLE file =
-        CreateFileA(path.Text(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                    OPEN_EXISTING, 0, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      SetFileTime(file, &created, &accessed, &written);
-      CloseHandle(file);
-    }
+    const core::FileHandle file(CreateFileA(path.Text(), FILE_WRITE_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                            OPEN_EXISTING, 0, nullptr));
+    if (file.IsValid()) SetFileTime(file.Get(), &created, &accessed, &written);
   }
   return true;
 }

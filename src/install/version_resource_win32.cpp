@@ -20,7 +20,8 @@ struct VersionFunctions {
 };
 
 // version.dll from the system folder, so that a copy planted beside the installer
-// or in the current folder is never the one loaded. Bound once per process.
+// or in the current folder is never the one loaded. Bound once per process; the library is never
+// freed, as its entry points stay in use.
 const VersionFunctions& Functions() {
   static VersionFunctions functions;
   if (functions.loaded) return functions;

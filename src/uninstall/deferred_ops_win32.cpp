@@ -2,6 +2,7 @@
 #include "uninstall/deferred_ops.h"
 
 #include "core/file.h"
+#include "core/handles_win32.h"
 #include "core/path.h"
 #include "core/registry.h"
 #include "core/win32.h"
@@ -52,8 +53,9 @@ bool StartBatchHidden(const core::String& batch_path) {
         ShellExecuteA(nullptr, "open", batch_path.Text(), nullptr, working_folder, SW_HIDE));
     return result > 31;
   }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  // The batch is not waited for: both handles are closed at once, the thread's first.
+  const core::KernelHandle process_handle(process.hProcess);
+  const core::KernelHandle thread_handle(process.hThread);
   return true;
 }
 

@@ -1,4 +1,5 @@
 // The protected folders of the running system.
+#include "core/handles_win32.h"
 #include "core/system_library.h"
 #include "core/win32.h"
 
@@ -28,20 +29,25 @@ constexpr engine::SystemFolder kLookupFolders[] = {
     engine::SystemFolder::Inetpub,
 };
 
+// The shell's profile folder; empty when shell32 or its answer is missing.
+core::String ShellProfileFolder() {
+  const core::Library shell(LoadSystemLibrary("shell32.dll"));
+  if (!shell.IsValid()) return core::String();
+  using GetFolderPathFn = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPSTR);
+  auto get_folder_path = core::FindProc<GetFolderPathFn>(shell.Get(), "SHGetFolderPathA");
+  char buffer[MAX_PATH + 1] = {};
+  if (get_folder_path == nullptr ||
+      FAILED(get_folder_path(nullptr, CSIDL_PROFILE, nullptr, 0, buffer))) {
+    return core::String();
+  }
+  return core::String(buffer);
+}
+
 // The user profile: the shell's profile folder, else the environment's USERPROFILE.
 core::String UserProfileFolder() {
+  const core::String shell_folder = ShellProfileFolder();
+  if (!shell_folder.IsEmpty()) return shell_folder;
   char buffer[MAX_PATH + 1] = {};
-  using GetFolderPathFn = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPSTR);
-  HMODULE shell = LoadSystemLibrary("shell32.dll");
-  if (shell != nullptr) {
-    auto get_folder_path =
-        core::FindProc<GetFolderPathFn>(shell, "SHGetFolderPathA");
-    const bool found = get_folder_path != nullptr &&
-                       SUCCEEDED(get_folder_path(nullptr, CSIDL_PROFILE, nullptr, 0, buffer)) &&
-                       buffer[0] != '\0';
-    FreeLibrary(shell);
-    if (found) return core::String(buffer);
-  }
   const DWORD length = GetEnvironmentVariableA("USERPROFILE", buffer, sizeof(buffer));
   if (length == 0 || length >= sizeof(buffer)) return core::String();
   return core::String(buffer);

@@ -1,6 +1,7 @@
 // The uninstaller's fonts and shared files: the fonts of "ProductFonts" and the reference counts
 // of "SharedFiles" under SharedDLLs.
 #include "core/file.h"
+#include "core/handles_win32.h"
 #include "core/path.h"
 #include "core/registry.h"
 #include "core/system_library.h"
@@ -81,12 +82,11 @@ SharedToken ParseSharedToken(const core::String& token) {
 }
 
 void UnregisterServer(const core::String& path) {
-  HMODULE library = LoadProductLibrary(path);
-  if (library == nullptr) return;
+  const core::Library library(LoadProductLibrary(path));
+  if (!library.IsValid()) return;
   using UnregisterFn = HRESULT(STDAPICALLTYPE*)();
-  auto unregister = core::FindProc<UnregisterFn>(library, "DllUnregisterServer");
+  auto unregister = core::FindProc<UnregisterFn>(library.Get(), "DllUnregisterServer");
   if (unregister != nullptr) unregister();
-  FreeLibrary(library);
 }
 
 // Steps 2 to 4 for one token of a path that the SharedDLLs key holds.

@@ -1,5 +1,6 @@
 // The uninstaller's registry values, firewall exceptions, driver packages and PATH edit.
 #include "core/file.h"
+#include "core/handles_win32.h"
 #include "core/path.h"
 #include "core/registry.h"
 #include "core/system_library.h"
@@ -90,10 +91,11 @@ void RemoveFirewallExceptions(UninstallRun& run) {
 void RemoveDriverPackages(UninstallRun& /*run*/) {
   const core::Array<core::String>& lines = engine::LoadedRecord().inf;
   if (lines.Count() == 0) return;
-  HMODULE setupapi = LoadSystemLibrary("Setupapi.dll");
-  if (setupapi == nullptr) return;
+  // Held here, outside the guarded calls, so that it is freed after a fault as well.
+  const core::Library setupapi(LoadSystemLibrary("Setupapi.dll"));
+  if (!setupapi.IsValid()) return;
   InfCall call;
-  call.function = core::FindProc<UninstallOemInfFn>(setupapi, "SetupUninstallOEMInfA");
+  call.function = core::FindProc<UninstallOemInfFn>(setupapi.Get(), "SetupUninstallOEMInfA");
   if (call.function != nullptr) {
     for (const core::String& line : lines) {
       core::ClearAttributes(line, FILE_ATTRIBUTE_READONLY);
@@ -101,7 +103,6 @@ void RemoveDriverPackages(UninstallRun& /*run*/) {
       engine::CallWithFaultGuard(&CallUninstallOemInf, &call);
     }
   }
-  FreeLibrary(setupapi);
 }
 
 void UndoPathEdit(UninstallRun& run) {
