@@ -189,6 +189,84 @@ bool ReplaceAtRestart(const core::String& destination, const char* contents, int
   return false;
 }
 
+// What one attempt at writing a file came to.
+enum class WriteOutcome {
+  kWritten,   // the contents are in the file (and, when verified, read back equal)
+  kMismatch,  // written, but what was read back differs
+  kFailed,    // not opened or not fully written
+};
+
+// One attempt: opens the destination for writing (create or truncate), writes the contents and
+// closes it. Unverified contents are final once written, so their times go on through the write
+// handle before it closes; verified ones are read back after the close. *error is the last error
+// after the failing open or write, or after the comparison when the contents differ.
+WriteOutcome WriteOnce(const core::String& destination, const char* contents, int64_t size,
+                       const core::FileTimestamp& time, bool verify, DWORD* error) {
+  core::File file;
+  if (file.Open(destination, core::FOPEN_FOR_WRITING) != core::FILE_OK) {
+    *error = GetLastError();
+    return WriteOutcome::kFailed;
+  }
+  const bool written = WriteContents(&file, contents, size);
+  *error = GetLastError();
+  if (written && !verify) SetTimesThroughHandle(file, time);
+  file.Close();
+  if (!written) return WriteOutcome::kFailed;
+  if (verify && !ContentsMatch(destination, contents, size)) {
+    *error = GetLastError();
+    return WriteOutcome::kMismatch;
+  }
+  return WriteOutcome::kWritten;
+}
+
+// Finishes a file whose contents are in place: the record's attribute bits, and for verified
+// contents also the times (unverified ones got theirs through the write handle).
+void FinishWrittenFile(const core::String& destination, const core::FileTimestamp& time,
+                       uint32_t attributes, bool verified) {
+  if (verified) {
+    ApplyTimesAndAttributes(destination, time, attributes);
+  } else {
+    ApplyAttributes(destination, attributes);
+  }
+}
+
+// After a failed open or write: the first failure creates a missing folder and, with
+// clear_attributes, clears the protecting attributes; the first and second wait before the next
+// attempt. error is the failure's last error.
+void PrepareNextAttempt(const core::String& destination, int attempt, DWORD error,
+                        bool clear_attributes) {
+  if (attempt == 1) {
+    if (error == ERROR_PATH_NOT_FOUND) core::CreateDirectories(core::DirectoryPart(destination));
+    if (clear_attributes) core::ClearAttributes(destination, kProtectingAttributes);
+    Sleep(kRetryWaitMs);
+  } else if (attempt == 2) {
+    Sleep(kRetryWaitMs);
+  }
+}
+
+// A file that every attempt failed to write, error being the last failure's last error: on a
+// present drive, with may_replace, it is registered for replacement at the next restart (true
+// then); otherwise the failure summary gets the write-failure text with the missing drive or the
+// error's text, and any reason the replacement failed.
+bool ReplaceOrReportUnwritable(const core::String& destination, const char* contents,
+                               int64_t size, DWORD error, bool may_replace) {
+  core::String text("\r\n");
+  text.Append(payload::LanguageString(kStringCannotWriteFile));
+  text.AppendChar(' ');
+  text.Append(destination);
+  text.Append("\r\n");
+  const char drive = core::DriveOf(destination);
+  if (drive != 0 && !core::DriveExists(drive)) {
+    text.AppendFormat("Drive %c: is not present.\r\n", drive);
+  } else {
+    text.Append(core::SystemMessage(error));
+    text.Append("\r\n\r\n");
+    if (may_replace && ReplaceAtRestart(destination, contents, size, &text)) return true;
+  }
+  engine::AddFailure("%s", text.Text());
+  return false;
+}
+
 // --- one record ---
 
 DestinationFolders FoldersFor(uint32_t kind) {
@@ -397,70 +475,25 @@ FileDataResult InstallFileData(const core::String& destination, const char* cont
   FileDataResult result;
   DWORD error = 0;
   for (int attempt = 1; attempt <= kWriteAttempts; ++attempt) {
-    core::File file;
-    bool written = file.Open(destination, core::FOPEN_FOR_WRITING) == core::FILE_OK;
-    if (written) {
-      written = WriteContents(&file, contents, size);
-      error = GetLastError();
-      // Unverified contents are final once written: their times go on before the handle closes.
-      // Verified ones get theirs only once they are known to match, as a file of their own.
-      if (written && !verify) SetTimesThroughHandle(file, time);
-      file.Close();
-      if (written && verify && !ContentsMatch(destination, contents, size)) {
-        error = GetLastError();
-        if (attempt == kWriteAttempts) {
-          engine::AddFailure("%s %s\r\n%s\r\n\r\n",
-                     payload::LanguageString(kStringCannotWriteFile).Text(), destination.Text(),
-                     core::SystemMessage(error).Text());
-          return result;
-        }
-        continue;
-      }
-      if (written) {
-        if (verify) {
-          ApplyTimesAndAttributes(destination, time, attributes);
-        } else {
-          ApplyAttributes(destination, attributes);
-        }
-        result.installed = true;
-        return result;
-      }
-    } else {
-      error = GetLastError();
+    const WriteOutcome outcome = WriteOnce(destination, contents, size, time, verify, &error);
+    if (outcome == WriteOutcome::kWritten) {
+      FinishWrittenFile(destination, time, attributes, verify);
+      result.installed = true;
+      return result;
     }
-    if (attempt == 1) {
-      if (error == ERROR_PATH_NOT_FOUND) {
-        core::CreateDirectories(core::DirectoryPart(destination));
-      }
-      if (F1 & payload::kF1ClearAttributes) {
-        file.Close();
-        core::ClearAttributes(destination, kProtectingAttributes);
-      }
-      Sleep(kRetryWaitMs);
-    } else if (attempt == 2) {
-      Sleep(kRetryWaitMs);
+    if (outcome == WriteOutcome::kMismatch) {
+      // A mismatch is tried again at once; after the last attempt it is reported as it is.
+      if (attempt < kWriteAttempts) continue;
+      engine::AddFailure("%s %s\r\n%s\r\n\r\n",
+                 payload::LanguageString(kStringCannotWriteFile).Text(), destination.Text(),
+                 core::SystemMessage(error).Text());
+      return result;
     }
+    PrepareNextAttempt(destination, attempt, error, (F1 & payload::kF1ClearAttributes) != 0);
   }
-
-  core::String text("\r\n");
-  text.Append(payload::LanguageString(kStringCannotWriteFile));
-  text.AppendChar(' ');
-  text.Append(destination);
-  text.Append("\r\n");
-  const char drive = core::DriveOf(destination);
-  if (drive != 0 && !core::DriveExists(drive)) {
-    text.AppendFormat("Drive %c: is not present.\r\n", drive);
-  } else {
-    text.Append(core::SystemMessage(error));
-    text.Append("\r\n\r\n");
-    if (existed_before || (F1 & payload::kF1ReplaceNewAtRestart) != 0) {
-      if (ReplaceAtRestart(destination, contents, size, &text)) {
-        result.replaced_at_restart = true;
-        return result;
-      }
-    }
-  }
-  engine::AddFailure("%s", text.Text());
+  const bool may_replace = existed_before || (F1 & payload::kF1ReplaceNewAtRestart) != 0;
+  result.replaced_at_restart =
+      ReplaceOrReportUnwritable(destination, contents, size, error, may_replace);
   return result;
 }
 
