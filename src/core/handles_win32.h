@@ -52,7 +52,8 @@ class UniqueHandle {
   bool IsValid() const { return handle_ != Traits::Invalid(); }
   explicit operator bool() const { return IsValid(); }
 
-  // Closes what is held (keeping the last error) and holds handle instead.
+  // Closes what is held (keeping the last error) and holds handle instead; the held handle
+  // itself is kept open.
   void Reset(Handle handle = Traits::Invalid()) {
     if (handle_ != Traits::Invalid() && handle_ != handle) {
       KeepLastError keep;
@@ -140,7 +141,8 @@ class ComPtr {
   bool IsValid() const { return pointer_ != nullptr; }
   explicit operator bool() const { return IsValid(); }
 
-  // Releases the held reference (keeping the last error) and holds pointer instead.
+  // Releases the held reference (keeping the last error) and holds pointer instead; the held
+  // pointer itself keeps its reference.
   void Reset(T* pointer = nullptr) {
     if (pointer_ != nullptr && pointer_ != pointer) {
       KeepLastError keep;

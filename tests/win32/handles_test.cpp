@@ -103,6 +103,7 @@ TEST(KernelHandleTest, MoveHandsOverOwnershipAndTheHandleIsClosedOnce) {
   EXPECT_FALSE(source.IsValid());
   EXPECT_EQ(raw, moved.Get());
   source.Reset();  // an empty source closes nothing
+  moved.Reset(raw);  // the held handle itself stays open
   EXPECT_TRUE(Exists(event, name));
   EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(moved.Get(), 0));
 
@@ -235,6 +236,7 @@ TEST(ComPtrTest, MoveHandsTheReferenceOverAndItIsReleasedOnceKeepingTheLastError
     EXPECT_FALSE(source.IsValid());
     EXPECT_EQ(&first, moved.Get());
     source.Reset();
+    moved.Reset(&first);
     EXPECT_EQ(0, first.releases);
 
     ComPtr<CountedInterface> target(&second);
