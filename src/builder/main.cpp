@@ -21,10 +21,10 @@
 #include "core/stream.h"
 #include "payload/archive.h"
 #include "payload/archive_hooks.h"
+#include "payload/archive_setup.h"
 #include "payload/container.h"
 #include "payload/language.h"
 #include "payload/settings.h"
-#include "payload/settings_flags.h"
 #include "payload/settings_hooks.h"
 
 #ifndef VANTORELL_DEFAULT_ENGINE
@@ -60,49 +60,60 @@ std::string DefaultEngine(const char* program) {
   return VANTORELL_DEFAULT_ENGINE;
 }
 
-int Build(const char* program, const std::string& project_path, std::string out,
-          std::string engine_path) {
-  Project project;
-  std::string error;
-  if (!LoadProject(project_path, &project, &error)) {
-    std::fprintf(stderr, "vantorell-build: %s\n", error.c_str());
-    return 1;
-  }
+// The engine to embed: the command line's, else the project's (relative to its folder), else the
+// one beside the builder or the build's default.
+std::string EngineFor(const char* program, const Project& project, std::string engine_path) {
   if (engine_path.empty() && !project.output.engine.empty()) {
     engine_path = (fs::path(project.directory) / project.output.engine).string();
   }
   if (engine_path.empty()) engine_path = DefaultEngine(program);
+  return engine_path;
+}
+
+// The installer's path: the command line's, else the project's (relative to its folder), else the
+// project file's name with ".exe" in its folder.
+std::string OutputFor(const Project& project, const std::string& project_path, std::string out) {
   if (out.empty() && !project.output.file.empty()) {
     out = (fs::path(project.directory) / project.output.file).string();
   }
   if (out.empty()) {
     out = (fs::path(project.directory) / fs::path(project_path).stem()).string() + ".exe";
   }
+  return out;
+}
+
+void ReportWritten(const std::string& out, const BuildOutput& output) {
+  std::fprintf(stderr, "wrote %s (%d bytes)", out.c_str(), output.installer.Length());
+  if (!output.volumes.empty())
+    std::fprintf(stderr, " and %d volumes", static_cast<int>(output.volumes.size()));
+  std::fputc('\n', stderr);
+}
+
+int Fail(const std::string& error) {
+  std::fprintf(stderr, "vantorell-build: %s\n", error.c_str());
+  return 1;
+}
+
+int Build(const char* program, const std::string& project_path, std::string out,
+          std::string engine_path) {
+  Project project;
+  std::string error;
+  if (!LoadProject(project_path, &project, &error)) return Fail(error);
+  engine_path = EngineFor(program, project, engine_path);
+  out = OutputFor(project, project_path, out);
   core::String engine;
   if (!ReadWholeFile(engine_path, &engine)) {
-    std::fprintf(stderr, "vantorell-build: %s: cannot read the engine (give it with --engine)\n",
-                 engine_path.c_str());
-    return 1;
+    return Fail(engine_path + ": cannot read the engine (give it with --engine)");
   }
+  // Progress and the summary are shown on a terminal only.
   const bool terminal = isatty(fileno(stderr)) != 0;
   BuildOutput output;
   const std::string base = fs::path(out).stem().string();
-  if (!BuildInstaller(project, engine, base, terminal ? ShowProgress : nullptr, &output, &error)) {
-    if (terminal) std::fputc('\n', stderr);
-    std::fprintf(stderr, "vantorell-build: %s\n", error.c_str());
-    return 1;
-  }
+  const bool built =
+      BuildInstaller(project, engine, base, terminal ? ShowProgress : nullptr, &output, &error);
   if (terminal) std::fputc('\n', stderr);
-  if (!WriteBuildOutput(output, out, &error)) {
-    std::fprintf(stderr, "vantorell-build: %s\n", error.c_str());
-    return 1;
-  }
-  if (terminal) {
-    std::fprintf(stderr, "wrote %s (%d bytes)", out.c_str(), output.installer.Length());
-    if (!output.volumes.empty())
-      std::fprintf(stderr, " and %d volumes", static_cast<int>(output.volumes.size()));
-    std::fputc('\n', stderr);
-  }
+  if (!built || !WriteBuildOutput(output, out, &error)) return Fail(error);
+  if (terminal) ReportWritten(out, output);
   return 0;
 }
 
@@ -240,62 +251,59 @@ void PrintSettings(const payload::InstallSettings& s) {
               s.shortcuts.Count(), s.registry_values.Count(), s.auto_close.Count());
 }
 
-int Inspect(const std::string& path) {
-  core::SetFatalHandler(FatalToStderr);
-  core::String data;
-  if (!ReadWholeFile(path, &data)) {
-    std::fprintf(stderr, "vantorell-build: %s: cannot read the file\n", path.c_str());
-    return 1;
-  }
-  core::MemoryStream file(data);
-  payload::SetupSection section;
-  int result = payload::FindSetupSection(file, &section);
+// Finds the payload of the installer (file over data) and reads its header and its settings
+// block into *opened and *settings. False after printing why the file holds no payload that this
+// builder reads; damage ends the process with its code.
+bool OpenInstaller(const std::string& path, core::MemoryStream& file, const core::String& data,
+                   payload::PayloadInfo* opened, core::String* settings) {
+  int result = payload::FindSetupSection(file, &opened->section);
   if (result == payload::kNoInstallationDataStop) {
     std::fprintf(stderr, "vantorell-build: %s: no installation data (no \".setup\" section)\n",
                  path.c_str());
-    return 1;
+    return false;
   }
   if (result != 0) CorruptToStderr(result);
+  const payload::SetupSection& section = opened->section;
   const int32_t span = payload::SectionSpan(section);
   if (section.raw_offset < 0 || static_cast<int64_t>(section.raw_offset) + span > data.Length()) {
     CorruptToStderr(payload::kCorruptSeekRawData);
   }
-  const char* section_data = data.Text() + section.raw_offset;
-  payload::PayloadHeader header;
-  core::Vector<int> sizes;
-  result = payload::ReadPayloadHeader(section_data, span, &header, &sizes);
+  opened->file_size = data.Length();
+  opened->section_data = data.Text() + section.raw_offset;
+  opened->section_span = span;
+  payload::PayloadHeader& header = opened->header;
+  result = payload::ReadPayloadHeader(opened->section_data, span, &header, &opened->file_sizes);
   if (result == payload::kVersionMismatchStop) {
     std::fprintf(stderr, "vantorell-build: %s: payload version %.2f is newer than 25.00\n",
                  path.c_str(), header.version * 0.01);
-    return 1;
+    return false;
   }
   if (result != 0) CorruptToStderr(result);
-  core::String settings;
-  result = payload::ReadSettingsBlock(section_data, header, &settings);
+  result = payload::ReadSettingsBlock(opened->section_data, header, settings);
   if (result != 0) CorruptToStderr(result);
-  result = payload::SettingsChecksumResult(settings, header.settings_key);
+  result = payload::SettingsChecksumResult(*settings, header.settings_key);
   if (result != 0) CorruptToStderr(result);
-  const bool engine_ok = payload::EngineChecksum(data.Text(), section.raw_offset,
-                                                 section.pe_offset) == header.engine_checksum;
+  return true;
+}
 
-  payload::ActiveSettingsHooks().report_corrupt = SettingsCorrupt;
-  payload::ActiveSettingsHooks().verify_settings_checksum = SettingsChecked;
-  payload::ReadInstallSettings(settings.Text(), settings.Length());
-  const payload::InstallSettings& s = payload::Settings();
-
+void PrintPayload(const std::string& path, const core::String& data,
+                  const payload::PayloadInfo& opened, const core::String& settings,
+                  const payload::InstallSettings& s) {
+  const payload::PayloadHeader& header = opened.header;
   std::printf("Installer: %s (%d bytes)\n", path.c_str(), data.Length());
   std::printf(
       "Payload: version %.2f, section at %d (%d bytes), settings %d bytes packed, "
       "%d unpacked\n",
-      header.version * 0.01, section.raw_offset, section.raw_size, header.settings_length,
-      settings.Length());
+      header.version * 0.01, opened.section.raw_offset, opened.section.raw_size,
+      header.settings_length, settings.Length());
   std::printf("Archive: %d bytes, %d files, %s%s\n", header.archive_size, header.file_count,
               s.archive_in_file ? "in the file behind the section" : "in the section",
               header.archive_end - header.archive_offset < header.archive_size && !s.archive_in_file
                   ? ", continued in volumes"
                   : "");
-  PrintSettings(s);
+}
 
+void PrintLanguages() {
   const payload::LanguageSet& languages = payload::Languages();
   std::printf("Languages: %d\n", languages.names.Count());
   for (int l = 0; l < languages.names.Count(); ++l) {
@@ -307,41 +315,31 @@ int Inspect(const std::string& path) {
     std::printf("  %d %s%s: %d strings, %d not empty\n", l, Str(languages.names.At(l)).c_str(),
                 l == languages.current ? " (current)" : "", texts.Count(), filled);
   }
+}
 
+// Reads the whole archive as the engine would (every checksum tested, volumes from the
+// installer's folder) and prints its files; damage ends the process with its code.
+void PrintFiles(const std::string& path, core::MemoryStream& file, const core::String& data,
+                const payload::PayloadInfo& opened, const payload::InstallSettings& s) {
   payload::ArchiveHooks hooks = payload::DefaultArchiveHooks();
   hooks.ask_ok_cancel = AnswerCancel;
   hooks.confirm_cancel = GiveUp;
   payload::SetArchiveHooks(hooks);
-  payload::ArchiveFigures figures;
-  figures.archive_offset = header.archive_offset;
-  figures.archive_end = header.archive_end;
-  figures.archive_size = header.archive_size;
-  figures.archive_checksum = header.archive_checksum;
-  figures.file_sizes = sizes;
-  payload::ArchiveSettings archive_settings;
-  archive_settings.packed_blocks = (s.F1 & payload::kF1PackedBlocks) != 0;
-  archive_settings.check_block_checksums = true;
-  archive_settings.archive_in_file = s.archive_in_file != 0;
-  archive_settings.volume_base_name = s.volume_base_name;
-  archive_settings.first_volume_identifier = s.first_volume_id;
   DiskVolumes volumes;
-  payload::ArchiveSources sources;
-  sources.section = section_data;
-  sources.section_size = span;
-  sources.executable = &file;
-  // A signature appended behind an archive in the file is not archive data.
-  sources.executable_size = payload::ArchiveFileSize(
-      data.Text(), data.Length(), static_cast<int32_t>(section.pe_offset), data.Length(),
-      static_cast<int64_t>(section.raw_offset) + header.archive_offset + header.archive_size);
-  sources.raw_data_offset = section.raw_offset;
-  sources.volumes = &volumes;
+  payload::ArchiveAccess access;
+  access.executable = &file;
+  access.head = data.Text();
+  access.head_length = data.Length();
+  access.volumes = &volumes;
   std::string directory = fs::path(path).parent_path().string();
   if (directory.empty()) directory = ".";
-  sources.executable_directory = core::String(directory.c_str());
-  payload::ArchiveReader reader(figures, archive_settings, sources);
+  access.volume_directory = core::String(directory.c_str());
+  access.check_block_checksums = true;
+  const payload::ArchiveSetup setup = payload::SetUpArchive(opened, s, access);
+  payload::ArchiveReader reader(setup.figures, setup.settings, setup.sources);
   reader.AssembleArchive();
-  std::printf("Files: %d\n", header.file_count);
-  for (int i = 0; i < header.file_count; ++i) {
+  std::printf("Files: %d\n", opened.header.file_count);
+  for (int i = 0; i < opened.header.file_count; ++i) {
     const payload::FileRecord& r = reader.NextFileRecord();
     std::printf("  %10d  kind %-2u options 0x%02X  %s", r.size, r.kind, r.options,
                 Str(r.source_name).c_str());
@@ -351,6 +349,32 @@ int Inspect(const std::string& path) {
     std::printf("\n");
   }
   reader.FinishArchive();
+}
+
+int Inspect(const std::string& path) {
+  core::SetFatalHandler(FatalToStderr);
+  core::String data;
+  if (!ReadWholeFile(path, &data)) {
+    std::fprintf(stderr, "vantorell-build: %s: cannot read the file\n", path.c_str());
+    return 1;
+  }
+  core::MemoryStream file(data);
+  payload::PayloadInfo opened;
+  core::String settings;
+  if (!OpenInstaller(path, file, data, &opened, &settings)) return 1;
+  const bool engine_ok = payload::EngineChecksum(data.Text(), opened.section.raw_offset,
+                                                 opened.section.pe_offset) ==
+                         opened.header.engine_checksum;
+
+  payload::ActiveSettingsHooks().report_corrupt = SettingsCorrupt;
+  payload::ActiveSettingsHooks().verify_settings_checksum = SettingsChecked;
+  payload::ReadInstallSettings(settings.Text(), settings.Length());
+  const payload::InstallSettings& s = payload::Settings();
+
+  PrintPayload(path, data, opened, settings, s);
+  PrintSettings(s);
+  PrintLanguages();
+  PrintFiles(path, file, data, opened, s);
   std::printf("Checksums: settings ok, archive ok, blocks ok, files ok, engine %s\n",
               engine_ok ? "ok" : "MISMATCH");
   return engine_ok ? 0 : 1;

@@ -32,6 +32,7 @@
 #include "install/uninstall_registration.h"
 #include "install/wizard_sequence.h"
 #include "payload/archive.h"
+#include "payload/archive_setup.h"
 #include "payload/archive_volumes_win32.h"
 #include "payload/container.h"
 #include "payload/language.h"
@@ -70,52 +71,17 @@ constexpr char kPostInstallationBatch[] = "Post-Installation Batch";
 
 core::String String(int n) { return payload::LanguageString(n); }
 
-// The file's size as far as the archive is concerned: a signature appended behind an archive
-// that lies in the file is left out (see payload::ArchiveBytesEnd).
-int64_t ArchiveFileSize(payload::PayloadInfo& opened) {
-  const int64_t archive_end = static_cast<int64_t>(opened.section.raw_offset) +
-                              opened.header.archive_offset + opened.header.archive_size;
-  char head[4096];
-  core::File& file = payload::PayloadFile();
-  const int length = static_cast<int>(
-      opened.file_size < static_cast<int64_t>(sizeof(head)) ? opened.file_size : sizeof(head));
-  if (!file.SeekTo(0) || !file.Read(head, length)) return opened.file_size;
-  return payload::ArchiveFileSize(head, length, opened.section.pe_offset, opened.file_size,
-                                  archive_end);
-}
-
 // Assembles the archive (progress 3 to 26 and the status texts come from the
 // reader), applies the deletion rules, then installs every archived file in archive order.
 void InstallArchive(payload::PayloadInfo& opened) {
   const payload::InstallSettings& settings = payload::Settings();
-  payload::ArchiveFigures figures;
-  figures.archive_offset = opened.header.archive_offset;
-  figures.archive_end = opened.header.archive_end;
-  figures.archive_size = opened.header.archive_size;
-  figures.archive_checksum = opened.header.archive_checksum;
-  figures.file_sizes = opened.file_sizes;
-
-  payload::ArchiveSettings archive_settings;
-  archive_settings.packed_blocks = (settings.F1 & payload::kF1PackedBlocks) != 0;
-  archive_settings.check_block_checksums = (settings.F2 & payload::kF2TestChecksums) != 0;
-  archive_settings.archive_in_file = settings.archive_in_file != 0;
-  archive_settings.volume_base_name = settings.volume_base_name;
-  archive_settings.first_volume_identifier = settings.first_volume_id;
-
   payload::DiskVolumeFiles volumes;
-  payload::ArchiveSources sources;
-  sources.section = opened.section_data;
-  sources.section_size = opened.section_span;
-  sources.executable = &payload::PayloadFile();
-  sources.executable_size =
-      archive_settings.archive_in_file ? ArchiveFileSize(opened) : opened.file_size;
-  sources.raw_data_offset = static_cast<int32_t>(opened.section.raw_offset);
-  sources.volumes = &volumes;
-  sources.executable_directory = payload::ExecutableDirectory();
+  const payload::ArchiveSetup setup = payload::SetUpPayloadArchive(
+      opened, settings, (settings.F2 & payload::kF2TestChecksums) != 0, &volumes);
 
   engine::UseArchiveMessageBoxes();
   engine::UseArchiveProgressHooks();
-  payload::ArchiveReader reader(figures, archive_settings, sources);
+  payload::ArchiveReader reader(setup.figures, setup.settings, setup.sources);
   reader.AssembleArchive();
   ApplyDeletionRules();
   engine::SetProgress(27);
