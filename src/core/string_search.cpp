@@ -396,6 +396,61 @@ class Replacement {
   bool qmark_;
 };
 
+// The portion positions of an occurrence found at hit: every portion's under a wildcard search,
+// else the hit alone.
+WildcardA_Occurrence OccurrenceAt(Needle& needle, int hit, bool wildcard) {
+  WildcardA_Occurrence occurrence;
+  if (wildcard) {
+    for (int k = 0; k < needle.portions().Count(); ++k) {
+      occurrence.positions.Append(needle.portions()[k].position);
+    }
+  } else {
+    occurrence.positions.Append(hit);
+  }
+  return occurrence;
+}
+
+// The text (data, used bytes) with every occurrence (in text order) replaced, built once in a
+// block sized for the final length. fixed_match is the length of a match without wildcards.
+String WithReplacements(const char* data, int used,
+                        const Vector<WildcardA_Occurrence>& occurrences, Replacement& builder,
+                        Needle& needle, bool wildcard, int fixed_match) {
+  Vector<String> texts;
+  Vector<int> match_lengths;
+  int64_t total = used;
+  for (int i = 0; i < occurrences.Count(); ++i) {
+    const int* positions = &occurrences[i].positions[0];
+    String text;
+    builder.Write(data, positions, text);
+    int match_length = fixed_match;
+    if (wildcard) {
+      // From the first portion's start to the last portion's end.
+      const int last = needle.portions().Count() - 1;
+      match_length = positions[last] + needle.portions()[last].text.Length() - positions[0];
+    }
+    total += text.Length() - match_length;
+    texts.Append(std::move(text));
+    match_lengths.Append(match_length);
+  }
+  if (total > INT_MAX / 2) FATAL_HERE();
+  String result;
+  result.SetLengthExact(static_cast<int>(total));
+  char* out = result.Data();
+  if (out == nullptr) return result;
+  int copied = 0;
+  for (int i = 0; i < occurrences.Count(); ++i) {
+    const int hit = occurrences[i].positions[0];
+    memcpy(out, data + copied, static_cast<size_t>(hit - copied));
+    out += hit - copied;
+    const String& text = texts[i];
+    if (text.Length() > 0) memcpy(out, text.Data(), static_cast<size_t>(text.Length()));
+    out += text.Length();
+    copied = hit + match_lengths[i];
+  }
+  memcpy(out, data + copied, static_cast<size_t>(used - copied));
+  return result;
+}
+
 }  // namespace
 
 int String::Replace(const char* search, const char* replacement, unsigned flags, int start,
@@ -415,11 +470,12 @@ int String::Replace(const char* search, const char* replacement, unsigned flags,
   Needle needle(search, search_length, search_flags);
   const String replacement_copy(replacement);
   Replacement builder(replacement_copy.Text(), search_flags, needle);
-  const int portion_count = wildcard ? needle.portions().Count() : 1;
-  const bool in_place = !wildcard && builder.FixedLength() == MatchLength(search_length, flags);
+  // A replacement as long as every match is written over the match as it is found; otherwise
+  // the occurrences are collected and the text is rebuilt once at the end.
+  const int fixed_match = MatchLength(search_length, flags);
+  const bool in_place = !wildcard && builder.FixedLength() == fixed_match;
 
   int met = 0;
-  int replaced = 0;
   int first_position = -1;
   int budget = max_count;
   Vector<WildcardA_Occurrence> occurrences;
@@ -436,14 +492,7 @@ int String::Replace(const char* search, const char* replacement, unsigned flags,
     }
     ++met;
     if (met <= skip) continue;
-    WildcardA_Occurrence occurrence;
-    if (wildcard) {
-      for (int k = 0; k < portion_count; ++k) {
-        occurrence.positions.Append(needle.portions()[k].position);
-      }
-    } else {
-      occurrence.positions.Append(hit);
-    }
+    WildcardA_Occurrence occurrence = OccurrenceAt(needle, hit, wildcard);
     if (in_place) {
       piece.Clear();
       builder.Write(data_, &occurrence.positions[0], piece);
@@ -451,53 +500,13 @@ int String::Replace(const char* search, const char* replacement, unsigned flags,
     } else {
       occurrences.Append(std::move(occurrence));
     }
-    ++replaced;
     --budget;
     if (first_position < 0) first_position = hit;
   }
 
   if (!in_place && occurrences.Count() > 0) {
     if (backward) occurrences.Reverse();
-    // The whole text is rebuilt once, in a block sized for the final length.
-    const int fixed_match = MatchLength(search_length, flags);
-    String result;
-    int64_t total = used_;
-    Vector<String> pieces;
-    for (int i = 0; i < occurrences.Count(); ++i) {
-      const int* positions = &occurrences[i].positions[0];
-      String text;
-      builder.Write(data_, positions, text);
-      int match_length = fixed_match;
-      if (wildcard) {
-        const WildcardA_Portion& last = needle.portions()[portion_count - 1];
-        match_length = positions[portion_count - 1] + last.text.Length() - positions[0];
-      }
-      total += text.Length() - match_length;
-      pieces.Append(std::move(text));
-    }
-    if (total > INT_MAX / 2) FATAL_HERE();
-    result.SetLengthExact(static_cast<int>(total));
-    char* out = result.Data();
-    int copied = 0;
-    for (int i = 0; i < occurrences.Count(); ++i) {
-      const int* positions = &occurrences[i].positions[0];
-      int match_length = fixed_match;
-      if (wildcard) {
-        const WildcardA_Portion& last = needle.portions()[portion_count - 1];
-        match_length = positions[portion_count - 1] + last.text.Length() - positions[0];
-      }
-      const int hit = positions[0];
-      if (out != nullptr) {
-        memcpy(out, data_ + copied, static_cast<size_t>(hit - copied));
-        out += hit - copied;
-        const String& text = pieces[i];
-        if (text.Length() > 0) memcpy(out, text.Data(), static_cast<size_t>(text.Length()));
-        out += text.Length();
-      }
-      copied = hit + match_length;
-    }
-    if (out != nullptr) memcpy(out, data_ + copied, static_cast<size_t>(used_ - copied));
-    *this = std::move(result);
+    *this = WithReplacements(data_, used_, occurrences, builder, needle, wildcard, fixed_match);
   }
   return first_only ? first_position : met;
 }

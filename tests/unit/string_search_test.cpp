@@ -220,6 +220,7 @@ TEST(StringReplace, CountsSkipsAndLimits) {
       {"x x x x", "x", "yy", 0, 0, 2, 1, 3, "x yy yy x"},
       {"x x x x", "x", "y", 0, 3, INT_MAX, 0, 2, "x x y y"},
       {"x x", "x", "y", 0, 0, INT_MAX, 5, 2, "x x"},
+      {"XaXaX", "X", "--", 0, 1, INT_MAX, 0, 2, "Xa--a--"},  // rebuilt: the part before start kept
       {"aa", "a", "ba", 0, 0, INT_MAX, 0, 2, "baba"},     // inserted text is not searched
       {"aaaa", "aa", "b", 0, 0, INT_MAX, 0, 2, "bb"},     // occurrences never overlap
       {"abc", "", "x", 0, 0, INT_MAX, 0, 0, "abc"},
@@ -324,6 +325,13 @@ TEST(StringReplace, CallbackVeto) {
     EXPECT_EQ(s.Replace("two", "2", FIND_FIRST_ONLY, 0, INT_MAX, 0, VetoOne, &veto), 8);
     EXPECT_EQ(Bytes(s), "one two 2");
   }
+}
+
+TEST(StringReplace, NullReplacementRemoves) {
+  String s("aXbXc");
+  EXPECT_EQ(s.Replace("X", nullptr), 2);
+  EXPECT_EQ(Bytes(s), "abc");
+  EXPECT_EQ(s.Check(), 0);
 }
 
 TEST(StringReplace, TextsFromTheOwnBlock) {
