@@ -1,5 +1,6 @@
 // The process entry: start-up in its fixed order, the command line and the dispatch.
 #include "app/entry.h"
+#include "core/win32.h"
 
 #include <ole2.h>
 

@@ -1,5 +1,6 @@
 // Attributes, delete, move and copy with their option bits, temporary names and short paths.
-#include "core/file.h"  // first: brings <windows.h>, which <shellapi.h> needs
+#include "core/file.h"
+#include "core/win32.h"
 
 #include <shellapi.h>
 

@@ -1,5 +1,6 @@
 // ExitInstaller and the process-wide handles it releases.
 #include "engine/exit.h"
+#include "core/win32.h"
 
 #include <ole2.h>
 

@@ -1,6 +1,7 @@
 // Progress and status reporting: the percentage for the installer window and the progress page,
 // the status line, the status delay and the message pump.
 #include "engine/progress.h"
+#include "core/win32.h"
 
 #include <commctrl.h>
 

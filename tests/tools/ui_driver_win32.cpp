@@ -1,5 +1,6 @@
 // The UI driver over the Win32 window and control messages.
 #include "ui_driver.h"
+#include "core/win32.h"
 
 #include <tlhelp32.h>
 

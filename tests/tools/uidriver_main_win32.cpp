@@ -14,6 +14,7 @@
 // WINDOW names a top-level window by class or caption; without it the first visible window
 // that has the control is used.
 #include "ui_driver.h"
+#include "core/win32.h"
 
 #include <shellapi.h>
 

@@ -2,6 +2,7 @@
 // outside the process: values written here are exported with the system's reg.exe and read from
 // the exported file, and values made by reg.exe (add, import) are read here.
 #include "core/registry.h"
+#include "core/win32.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
