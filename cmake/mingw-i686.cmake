@@ -5,7 +5,11 @@ set(triple i686-w64-mingw32)
 find_program(CMAKE_C_COMPILER NAMES ${triple}-gcc-posix ${triple}-gcc REQUIRED)
 find_program(CMAKE_CXX_COMPILER NAMES ${triple}-g++-posix ${triple}-g++ REQUIRED)
 find_program(CMAKE_RC_COMPILER NAMES ${triple}-windres REQUIRED)
-set(CMAKE_FIND_ROOT_PATH /usr/${triple})
+# The target's headers and libraries lie in the toolchain's own folder beside its bin/ (for
+# Debian's mingw-w64, /usr/i686-w64-mingw32).
+get_filename_component(toolchain_bin "${CMAKE_C_COMPILER}" DIRECTORY)
+get_filename_component(toolchain_prefix "${toolchain_bin}" DIRECTORY)
+set(CMAKE_FIND_ROOT_PATH ${toolchain_prefix}/${triple})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
