@@ -14,8 +14,8 @@
 namespace engine {
 
 struct InstallationState {
-  // An earlier installation of the same product was found (row 10 of the sequence, or the
-  // wizard's existing-installation step).
+  // An earlier installation of the same product was found (by the start checks' look-up of its
+  // uninstall registration, or by the wizard's existing-installation step).
   bool reinstall = false;
   bool upgrade = false;
   // What the uninstall registration of the earlier installation held.

@@ -106,7 +106,8 @@ void ReadRemainingValues(core::RegistryKey& key) {
   settings.ProductRegistry = key.ReadString("ProductRegistry", none, 0);
 }
 
-// Steps 1 to 6: true when the product key is open and the record was read; otherwise the
+// Opens the product's uninstall key, reads its values, sets up the installer window and reads
+// the uninstall record: true when the key is open and the record was read; otherwise the
 // message was shown and nothing was changed.
 bool OpenProduct(const core::String& name, core::RegistryKey& key, UninstallRun& run) {
   const core::String key_path = core::JoinPath(core::String(kUninstallKeyPath), name);
@@ -170,7 +171,8 @@ core::String DriveRootOf(const core::String& folder) {
   return folder;
 }
 
-// Steps 26.1, 26.3 and 26.4: the run finished, so its record, second batch and key go.
+// The run finished, so its record goes, a PATH edit of the installation is undone, the second
+// batch runs and the product's uninstall key goes.
 void FinishRegistration(UninstallRun& run, const core::String& name) {
   payload::InstallSettings& settings = payload::Settings();
   core::DeleteFile(core::JoinPath(run.data_folder, engine::kUninstallRecordName), 0);

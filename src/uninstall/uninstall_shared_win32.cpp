@@ -89,7 +89,9 @@ void UnregisterServer(const core::String& path) {
   if (unregister != nullptr) unregister();
 }
 
-// Steps 2 to 4 for one token of a path that the SharedDLLs key holds.
+// One token of a path that the SharedDLLs key holds: lowers the path's count, and when none is
+// left (and the token does not keep the file) unregisters it as it says and deletes the file,
+// asking first when the settings want that.
 void ReleaseSharedFile(core::RegistryKey& key, const SharedToken& token, bool automatic) {
   const int count = key.ReadInt(token.path.Text(), 0, 0);
   int remaining = count;
