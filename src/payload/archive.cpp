@@ -10,6 +10,7 @@
 
 #include "core/fatal.h"
 #include "core/path.h"
+#include "core/text_fill.h"
 #include "payload/archive_hooks.h"
 #include "payload/language.h"
 #include "payload/language_ids.h"
@@ -211,11 +212,9 @@ void ArchiveReader::AskForVolume(int number, bool prefix) {
   // The question names the volume's drive by the first letter of its path.
   const char drive = volume_path_.IsEmpty() ? ' ' : volume_path_[0];
   question_format_ = LanguageString(kStringInsertDisk);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-#pragma GCC diagnostic ignored "-Wformat-security"
-  question_.AppendFormat(question_format_.Text(), number, drive);
-#pragma GCC diagnostic pop
+  // A translation decides the words, never what is read: its "%d" and "%c" are filled safely.
+  question_.Append(core::FillText(question_format_, {core::FillValue::Number(number),
+                                                     core::FillValue::Char(drive)}));
   caption_ = LanguageString(kStringNextDiskCaption);
   const ArchiveHooks& hooks = CurrentArchiveHooks();
   if (hooks.ask_ok_cancel(question_, caption_)) return;

@@ -465,6 +465,16 @@ TEST_F(VolumeQuestionTest, MissingVolumeAsksWithoutPrefixThenWithPrefixAfterSeco
   EXPECT_EQ(installer_->volumes.opened, std::vector<std::string>(4, VolumePath(2)));
 }
 
+TEST_F(VolumeQuestionTest, TranslatedQuestionIsNeverAFormat) {
+  // A translation with conversions the question has no values for: they stay as written, and
+  // nothing is read beyond the volume number and the drive.
+  LanguageTable().At(26) = "%s%s%n%x disk %d drive %c %d %s";
+  recorder_.answers = {{true, false, Insert(volume2_)}};
+  EXPECT_EQ(Read().size(), 4u);
+  EXPECT_EQ(recorder_.questions,
+            (std::vector<std::string>{"%s%s%n%x disk 2 drive C %d %s|Next disk"}));
+}
+
 TEST_F(VolumeQuestionTest, WrongIdentifierOrTooShortVolumeAsksWithPrefix) {
   std::string wrong = volume2_;
   wrong[0] ^= 1;
