@@ -7,7 +7,9 @@
 #include <string>
 
 #include "builder/project_sections.h"
+#include "core/text_fill.h"
 #include "payload/language.h"
+#include "payload/language_ids.h"
 
 namespace builder {
 namespace {
@@ -16,7 +18,29 @@ namespace fs = std::filesystem;
 
 using StringTable = std::map<int, core::String>;
 
-void ReadStrings(Table t, StringTable* out) {
+bool IsFilledString(int n) {
+  for (int filled : payload::kFilledStrings) {
+    if (filled == n) return true;
+  }
+  return false;
+}
+
+// The conversions of a text as a translator wrote them: "%d %c", or "none".
+std::string ConversionList(const core::String& text) {
+  const core::String letters = core::ConversionsOf(text);
+  if (letters.IsEmpty()) return "none";
+  std::string list;
+  for (int i = 0; i < letters.Length(); ++i) {
+    if (i > 0) list += ' ';
+    list += '%';
+    list += letters[i];
+  }
+  return list;
+}
+
+// Reads the [language.strings] table into *out. With english, a string that the engine fills
+// must hold the English text's conversions in the same order, or the project fails at its line.
+void ReadStrings(Table t, StringTable* out, const StringTable* english) {
   if (!t.Present()) return;
   for (const auto& [k, v] : *t.raw()) {
     const std::string key(k.str());
@@ -28,11 +52,23 @@ void ReadStrings(Table t, StringTable* out) {
     }
     core::String text;
     if (!t.Text(key.c_str(), &text)) return;
+    if (english != nullptr && IsFilledString(static_cast<int>(n))) {
+      const auto original = english->find(static_cast<int>(n));
+      if (original != english->end() &&
+          !core::ConversionsOf(text).Equals(core::ConversionsOf(original->second))) {
+        t.context()->Fail(LineOf(v), t.Key(key.c_str()),
+                          "expected the conversions of the English text (" +
+                              ConversionList(original->second) + "), found " +
+                              ConversionList(text));
+        return;
+      }
+    }
     (*out)[static_cast<int>(n)] = text;
   }
 }
 
-bool ParseLanguageFile(const std::string& text, const std::string& name, StringTable* strings,
+bool ParseLanguageFile(const std::string& text, const std::string& name,
+                       const StringTable* english, StringTable* strings,
                        std::string* language_name, std::string* error) {
   toml::parse_result parsed = toml::parse(text, name);
   Context context{name, "", ""};
@@ -45,7 +81,7 @@ bool ParseLanguageFile(const std::string& text, const std::string& name, StringT
   core::String n;
   root.RequiredText("name", "the language's name", &n);
   *language_name = std::string(n.Text(), n.Length());
-  ReadStrings(root.Sub("strings"), strings);
+  ReadStrings(root.Sub("strings"), strings, english);
   root.Finish();
   *error = context.error;
   return !context.Failed();
@@ -54,8 +90,8 @@ bool ParseLanguageFile(const std::string& text, const std::string& name, StringT
 // Overlays *table with the strings of the language file named file (relative to the project's
 // folder), and takes the file's language name when *name is empty. A file that cannot be read or
 // parsed fails the project.
-void OverlayLanguageFile(Table& t, const std::string& file, StringTable* table,
-                         std::string* name) {
+void OverlayLanguageFile(Table& t, const std::string& file, const StringTable& english,
+                         StringTable* table, std::string* name) {
   Context* context = t.context();
   core::String bytes;
   const std::string path = (fs::path(context->directory) / file).string();
@@ -65,8 +101,8 @@ void OverlayLanguageFile(Table& t, const std::string& file, StringTable* table,
   }
   StringTable own;
   std::string own_name, error;
-  if (!ParseLanguageFile(std::string(bytes.Text(), bytes.Length()), file, &own, &own_name,
-                         &error)) {
+  if (!ParseLanguageFile(std::string(bytes.Text(), bytes.Length()), file, &english, &own,
+                         &own_name, &error)) {
     if (!context->Failed()) context->error = error;
   }
   for (auto& [n, text] : own) (*table)[n] = text;
@@ -95,7 +131,8 @@ void ReadLanguages(Table& root, SettingsData* s) {
   Context* context = root.context();
   StringTable english;
   std::string english_name, error;
-  if (!ParseLanguageFile(kEnglishLanguageTable, "english.toml", &english, &english_name, &error)) {
+  if (!ParseLanguageFile(kEnglishLanguageTable, "english.toml", nullptr, &english, &english_name,
+                         &error)) {
     context->error = error;
     return;
   }
@@ -106,8 +143,8 @@ void ReadLanguages(Table& root, SettingsData* s) {
     t.Text("name", &name);
     StringTable table = english;
     std::string file;
-    if (t.Text("file", &file)) OverlayLanguageFile(t, file, &table, &name);
-    ReadStrings(t.Sub("strings"), &table);
+    if (t.Text("file", &file)) OverlayLanguageFile(t, file, english, &table, &name);
+    ReadStrings(t.Sub("strings"), &table, &english);
     t.Finish();
     if (name.empty() && !context->Failed()) {
       context->Fail(t.Line(), t.Key("name"), "missing; expected the language's name");

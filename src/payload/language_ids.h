@@ -92,4 +92,13 @@ constexpr int kStringRemovingRegistryEntries = 69;
 constexpr int kStringRemovingAssociations = 70;
 constexpr int kStringAskRestartAfterUninstall = 74;
 
+// The strings whose conversions the engine fills with the safe filler: a translation of one of
+// them must hold the conversions of the English text, in the same order (the builder checks).
+constexpr int kFilledStrings[] = {
+    kStringNotRemoved,     kStringMasterMissing,      kStringNoSuchDrive,
+    kStringProgramFilesFolder, kStringInsertDisk,     kStringAskShowLog,
+    kStringAskRemoveFont,  kStringAskRemoveSharedFile, kStringRefusedWindows,
+    kStringNotWritable,    kStringReadOnlyDrive,
+};
+
 }  // namespace payload

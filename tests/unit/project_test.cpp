@@ -271,6 +271,16 @@ const BadProject kBadProjects[] = {
     {"BadStringNumber",
      "[product]\nname = \"A\"\n[[language]]\nname = \"English\"\n[language.strings]\nx = \"a\"\n",
      "p.toml:6: language[1].strings.x: expected a string number from 0 to 9999"},
+    {"TranslationWithOtherConversions",
+     "[product]\nname = \"A\"\n[[language]]\nname = \"English\"\n[language.strings]\n"
+     "26 = \"Disk %s%n in %c\"\n",
+     "p.toml:6: language[1].strings.26: expected the conversions of the English text (%d %c), "
+     "found %s %c"},
+    {"TranslationWithoutItsConversion",
+     "[product]\nname = \"A\"\n[[language]]\nname = \"English\"\n[language.strings]\n"
+     "61 = \"Not on this system.\"\n",
+     "p.toml:6: language[1].strings.61: expected the conversions of the English text (%s), found "
+     "none"},
     {"AutoCloseWithoutWindow", "[product]\nname = \"A\"\n[[auto_close]]\naction = \"quit\"\n",
      "p.toml:3: auto_close[1].class: expected a window class or a title (or both)"},
     {"BadArchiveInFile", "[product]\nname = \"A\"\n[output]\narchive_in_file = 1\n",
@@ -380,6 +390,16 @@ TEST_F(ProjectTest, EnglishFormatsHaveTheEnginesArguments) {
       EXPECT_FALSE(text.empty()) << "string " << n;
     }
   }
+}
+
+TEST_F(ProjectTest, LanguageFileWithOtherConversionsIsRefusedAtItsLine) {
+  // The conversions are checked only for the texts the engine fills: a '%' elsewhere is free.
+  Write("de.toml",
+        "name = \"Deutsch\"\n[strings]\n0 = \"100% <product>\"\n"
+        "40 = \"Fehler: %s\"\n59 = \"Datei %s%s entfernen?\"\n");
+  Project project;
+  EXPECT_EQ(Load("[product]\nname = \"A\"\n[[language]]\nfile = \"de.toml\"\n", &project),
+            "de.toml:5: strings.59: expected the conversions of the English text (%s), found %s %s");
 }
 
 TEST_F(ProjectTest, LanguagesOverrideAndFallBackToEnglish) {
