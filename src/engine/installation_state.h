@@ -2,8 +2,8 @@
 // command-line options (Options(), whose installation_directory is the installation
 // directory in use): what the start checks found, what the summary page chose, and the lists
 // that the file phase hands to the later steps. Everything starts empty and lives, as a member
-// of the state record (engine/state.h), until the process ends. The error list is the failure summary of install/install_log.h; the
-// restart-required flag is F1 bit 0x4000 of the settings.
+// of the state record (engine/state.h), until the process ends. The error list is the failure
+// summary of install/install_log.h; the restart-required flag is F1 bit 0x4000 of the settings.
 #pragma once
 
 #include <cstdint>

@@ -266,8 +266,7 @@ void ReadInstallSettings(core::MemoryStream& stream, const SettingsOverrides& ov
   s.ProductStartMenu = DefaultStartMenuGroup(in.Text(), s.Publisher, s.product_name);  // 16
   s.DisplayVersion = in.Text();  // 17
   const core::String stored_directory = in.Text();  // 18
-  s.default_directory =
-      ResolveDefaultDirectory(stored_directory, s.product_name, sixty_four_bit);
+  s.default_directory = ResolveDefaultDirectory(stored_directory, s.product_name, sixty_four_bit);
   s.ProductRegistry = in.Text();  // 19
   s.BitmapSize = in.U32();  // 20
   if (static_cast<int32_t>(s.BitmapSize) < 0 || s.BitmapSize > kMaxBitmapSize) {

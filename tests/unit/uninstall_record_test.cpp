@@ -334,8 +334,7 @@ TEST(UninstallDataFolderTest, FolderAndPathsRefuseABlankInstallationDirectory) {
       {"", "", "", ""},
       {"  ", "Uninstall", "", ""},
   };
-  const core::String saved = engine::Options().installation_directory;
-  const payload::InstallSettings saved_settings = payload::Settings();
+  ScopedStateReset reset;
   for (const auto& c : cases) {
     EXPECT_EQ(Bytes(UninstallDataFolder(c.install_dir, c.subdir)), c.folder) << c.install_dir;
     engine::Options().installation_directory = c.install_dir;
@@ -343,8 +342,6 @@ TEST(UninstallDataFolderTest, FolderAndPathsRefuseABlankInstallationDirectory) {
     EXPECT_EQ(Bytes(UninstallDataFolder()), c.folder) << c.install_dir;
     EXPECT_EQ(Bytes(UninstallDataPath("Install.LOG")), c.log_path) << c.install_dir;
   }
-  engine::Options().installation_directory = saved;
-  payload::Settings() = saved_settings;
 }
 
 }  // namespace
