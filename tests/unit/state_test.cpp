@@ -7,6 +7,7 @@
 #include "engine/command_line.h"
 #include "engine/install_log.h"
 #include "engine/installation_state.h"
+#include "engine/path_variables.h"
 #include "engine/uninstall_record.h"
 #include "payload/archive_hooks.h"
 #include "payload/container.h"
@@ -22,6 +23,7 @@ namespace {
 void NoSummaryPage() {}
 core::String NoWindows() { return "W:\\"; }
 void NoProgress(int) {}
+core::String NoVersion() { return "9.9"; }
 
 TEST(StateTest, EveryAccessorIsAViewOfTheOneRecord) {
   State& state = CurrentState();
@@ -31,6 +33,7 @@ TEST(StateTest, EveryAccessorIsAViewOfTheOneRecord) {
   EXPECT_EQ(&LoadedRecord(), &state.loaded_record);
   EXPECT_EQ(&FailureSummary(), &state.failure_summary);
   EXPECT_EQ(&OverwritingVersion(), &state.overwriting_version);
+  EXPECT_EQ(&ActiveInstallationValueSources(), &state.installation_values);
   ASSERT_EQ(state.payload, &payload::CurrentPayloadState());
   EXPECT_EQ(&payload::Settings(), &state.payload->settings);
   EXPECT_EQ(&payload::Languages(), &state.payload->languages);
@@ -56,6 +59,7 @@ TEST(StateTest, TheResetGivesBackTheWholeStateOfANewProcess) {
     AddFailure("Could not write %s\r\n\r\n", "c.txt");
     OverwritingVersion() = "1.0";
     SetSummaryPageRunner(&NoSummaryPage);
+    ActiveInstallationValueSources().version = &NoVersion;
     payload::Settings().product_name = "Prod";
     payload::SetLanguageString(10, "Text");
     payload::CurrentPayload().file_size = 42;
@@ -74,6 +78,7 @@ TEST(StateTest, TheResetGivesBackTheWholeStateOfANewProcess) {
   EXPECT_TRUE(state.failure_summary.IsEmpty());
   EXPECT_TRUE(state.overwriting_version.IsEmpty());
   EXPECT_EQ(state.summary_page, nullptr);
+  EXPECT_EQ(state.installation_values.version, DefaultInstallationValueSources().version);
   EXPECT_TRUE(payload::Settings().product_name.IsEmpty());
   EXPECT_EQ(payload::Languages().texts.Count(), 0);
   EXPECT_EQ(payload::CurrentPayload().file_size, 0);
