@@ -14,6 +14,7 @@
 #include "engine/exit.h"
 #include "engine/message_box.h"
 #include "engine/process_state_win32.h"
+#include "engine/state.h"
 #include "install/sequence.h"
 #include "payload/language.h"
 #include "payload/language_ids.h"
@@ -51,13 +52,15 @@ void RunEntry(HINSTANCE instance, const char* command_tail) {
   OleInitialize(nullptr);
   core::EnablePrivilege("SeTakeOwnershipPrivilege", true);  // a failure is not reported
   core::SetFatalHandler(&InstallerFatalHandler);
-  engine::ProcessHandles& process = engine::Process();
+  // The process's state record: the entry fills its handles and its options.
+  engine::State& state = engine::CurrentState();
+  engine::ProcessHandles& process = state.process;
   process.instance = instance;
   process.small_icon = static_cast<HICON>(
       LoadImageA(instance, MAKEINTRESOURCEA(kIconResource), IMAGE_ICON,
                  GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
 
-  engine::CommandLineOptions& options = engine::Options();
+  engine::CommandLineOptions& options = state.options;
   const engine::Route route = ReadCommandLine(core::String(command_tail), engine::ProgramFileName(), &options);
   if (route == engine::Route::kUninstall) RunUninstallation(options.product_to_uninstall);
   install::RunInstallation();

@@ -199,7 +199,7 @@ void PrintSettings(const payload::InstallSettings& s) {
   Line("version", s.DisplayVersion);
   Line("taskbar text", s.TaskbarText);
   Line("title", s.title_text);
-  Line("installation directory", s.installation_directory);
+  Line("installation directory", s.default_directory);
   Line("shared path", s.SharedPath);
   Line("start menu", s.ProductStartMenu);
   Line("product registry", s.ProductRegistry);

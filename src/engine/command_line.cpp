@@ -2,6 +2,7 @@
 #include "engine/command_line.h"
 
 #include "core/fatal.h"
+#include "engine/state.h"
 
 namespace engine {
 
@@ -45,10 +46,7 @@ void TreatBatchValue(core::String* value) {
 
 }  // namespace
 
-CommandLineOptions& Options() {
-  static CommandLineOptions options;
-  return options;
-}
+CommandLineOptions& Options() { return CurrentState().options; }
 
 core::String NextAtom(core::String* source) {
   core::String atom;

@@ -6,8 +6,11 @@
 
 namespace engine {
 
-// What the command line asked for; every field starts empty or false. One process-wide record
-// (Options()) that later phases read and may overwrite.
+// What the command line asked for; every field starts empty or false. The process's options
+// (Options()) are read by later phases, which may overwrite them: installation_directory is the
+// installation directory in use from the start of the installation on (the command line's, else
+// the settings' default directory, then what the wizard or the uninstall key makes of it), and
+// its only owner.
 struct CommandLineOptions {
   bool automatic_mode = false;           // /a
   core::String installation_directory;   // /d:"dir"
@@ -20,7 +23,8 @@ struct CommandLineOptions {
   core::String installation_exit_batch;  // /b3:"commands", added to the Installation-Exit Batch
 };
 
-// The process-wide options record, filled once by the entry and living until the process ends.
+// The process's options (a member of the state record, engine/state.h), filled by the entry and
+// living until the process ends.
 CommandLineOptions& Options();
 
 // Most atoms taken from one command line; the rest of the line is ignored without a message.

@@ -5,13 +5,11 @@
 #include <ole2.h>
 
 #include "engine/process_state_win32.h"
+#include "engine/state.h"
 
 namespace engine {
 
-ProcessHandles& Process() {
-  static ProcessHandles handles;
-  return handles;
-}
+ProcessHandles& Process() { return CurrentState().process; }
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "engine/install_log.h"
 
 #include "core/path.h"
+#include "engine/state.h"
 #include "engine/uninstall_record.h"
 #include "payload/settings_flags.h"
 
@@ -12,10 +13,7 @@ const char kLogSeparator[] = "\r\n\r\n******************************************
 const char kFailureSummaryHeading[] = "*** FAILURE SUMMARY ***\r\n";
 const char kLogDateFormat[] = "d-M-yy h:ii:ssap";
 
-core::String& FailureSummary() {
-  static core::String summary;
-  return summary;
-}
+core::String& FailureSummary() { return CurrentState().failure_summary; }
 
 void AddFailure(const char* format, ...) {
   va_list args;
@@ -128,16 +126,9 @@ FinishPlan PlanFinish(const FinishInputs& inputs) {
   return plan;
 }
 
-core::String& OverwritingVersion() {
-  static core::String version;
-  return version;
-}
+core::String& OverwritingVersion() { return CurrentState().overwriting_version; }
 
-namespace {
-SummaryPageRunner g_summary_page = nullptr;
-}  // namespace
-
-void SetSummaryPageRunner(SummaryPageRunner runner) { g_summary_page = runner; }
-SummaryPageRunner SummaryPage() { return g_summary_page; }
+void SetSummaryPageRunner(SummaryPageRunner runner) { CurrentState().summary_page = runner; }
+SummaryPageRunner SummaryPage() { return CurrentState().summary_page; }
 
 }  // namespace engine

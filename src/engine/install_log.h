@@ -19,7 +19,8 @@ extern const char kLogDateFormat[];          // "d-M-yy h:ii:ssap"
 
 // --- failure summary ---
 
-// The process-wide failure summary: blocks that each end with "\r\n\r\n". Only grows.
+// The process-wide failure summary (a member of the state record, engine/state.h): blocks that
+// each end with "\r\n\r\n". Only grows.
 core::String& FailureSummary();
 // Appends one printf-style block; the format itself supplies the block's "\r\n\r\n".
 void AddFailure(const char* format, ...) CORE_PRINTF_FORMAT(1, 2);

@@ -1,11 +1,10 @@
 // The process-wide installation state.
 #include "engine/installation_state.h"
 
+#include "engine/state.h"
+
 namespace engine {
 
-InstallationState& Installation() {
-  static InstallationState state;
-  return state;
-}
+InstallationState& Installation() { return CurrentState().installation; }
 
 }  // namespace engine

@@ -1,15 +1,19 @@
 // The process-wide state of one installation beside the settings (payload::Settings()) and the
 // command-line options (Options(), whose installation_directory is the installation
 // directory in use): what the start checks found, what the summary page chose, and the lists
-// that the file phase hands to the later steps. Everything starts empty and lives until the
-// process ends. The error list is the failure summary of install/install_log.h; the
-// restart-required flag is F1 bit 0x4000 of the settings.
+// that the file phase hands to the later steps. Everything starts empty and lives, as a member
+// of the state record (engine/state.h), until the process ends. The error list is the failure
+// summary of install/install_log.h; the restart-required flag is F1 bit 0x4000 of the settings.
 #pragma once
 
 #include <cstdint>
 
 #include "core/hash_table.h"
 #include "core/string.h"
+
+namespace core {
+class RegistryKey;
+}  // namespace core
 
 namespace engine {
 
@@ -48,9 +52,16 @@ struct InstallationState {
   bool font_added = false;
   // The installed files, lower-cased, for the pending-operations clean-up.
   core::List<core::Bucket<bool, core::String>> installed_files;
+
+  // This installation saved "Installer Background.BMP"; the picture values of the uninstall key
+  // follow it.
+  bool picture_saved = false;
+  // The writer of the settings' own registry values into the open uninstall key
+  // (install::SetRegistryValuesWriter); null writes none.
+  void (*registry_values_writer)(core::RegistryKey* uninstall_key) = nullptr;
 };
 
-// The one record of the process.
+// The process's installation state (a member of the state record, engine/state.h).
 InstallationState& Installation();
 
 }  // namespace engine

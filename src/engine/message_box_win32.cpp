@@ -7,6 +7,7 @@
 #include "core/string.h"
 #include "engine/command_line.h"
 #include "engine/process_state_win32.h"
+#include "engine/state.h"
 #include "payload/language.h"
 #include "payload/language_ids.h"
 #include "payload/settings.h"
@@ -24,7 +25,7 @@ int ShowMessage(const char* text, const char* caption, UINT style, HWND owner) {
 
 const char* ErrorCaption() {
   // The caption must outlive the box: keep the last text looked up.
-  static core::String caption;
+  core::String& caption = CurrentState().error_caption;
   caption = payload::LanguageString(payload::kStringErrorCaption);
   return caption.IsBlank() ? "Error" : caption.Text();
 }

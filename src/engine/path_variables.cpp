@@ -3,6 +3,7 @@
 
 #include "core/path.h"
 #include "engine/command_line.h"
+#include "engine/state.h"
 #include "payload/settings.h"
 
 namespace engine {
@@ -112,12 +113,15 @@ bool ExpandPathVariables(core::String* text, PathVariableContext& context) {
   return context.ExpandEnvironment(text);
 }
 
-InstallationValueSources& ActiveInstallationValueSources() {
-  static InstallationValueSources sources = {
+InstallationValueSources DefaultInstallationValueSources() {
+  return {
       &FromOptionsInstallDir, &FromSettingsUninstallSubdir, &FromSettingsSharedDir,
       &FromSettingsProductName, &FromSettingsVersion,
   };
-  return sources;
+}
+
+InstallationValueSources& ActiveInstallationValueSources() {
+  return CurrentState().installation_values;
 }
 
 }  // namespace engine

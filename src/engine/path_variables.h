@@ -62,7 +62,10 @@ struct InstallationValueSources {
   core::String (*product_name)();
   core::String (*version)();
 };
+// The sources in use (a member of the state record, engine/state.h); the defaults until changed.
 InstallationValueSources& ActiveInstallationValueSources();
+// The defaults described above.
+InstallationValueSources DefaultInstallationValueSources();
 
 #ifdef _WIN32
 // ExpandPathVariables with the running system's folders and the active installation values.

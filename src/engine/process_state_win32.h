@@ -21,7 +21,8 @@ struct ProcessHandles {
   core::KernelHandle notification_thread;  // the notification worker, once started
 };
 
-// The one record of the process; it lives until the process ends.
+// The process's handles (a member of the state record, engine/state.h); they live until the
+// process ends.
 ProcessHandles& Process();
 
 }  // namespace engine

@@ -21,6 +21,18 @@ struct ProgressPageHandles {
 };
 ProgressPageHandles& ProgressPage();
 
+// What the progress and status calls remember between calls: the tick counts of the last status
+// change and of the last dispatch of waiting messages (none before the first), and where and what
+// the paced progress posted last (a repeat of the same value to the same windows is left out).
+struct ProgressPacing {
+  DWORD status_changed = 0;
+  DWORD last_pump = 0;
+  bool pumped = false;
+  HWND posted_window = nullptr;
+  HWND posted_bar = nullptr;
+  int posted_percent = -1;
+};
+
 // Posts the percentage (0 to 100) to the installer window and the progress page, then dispatches
 // waiting messages.
 void SetProgress(int percent);

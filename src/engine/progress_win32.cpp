@@ -7,6 +7,7 @@
 
 #include "engine/command_line.h"
 #include "engine/process_state_win32.h"
+#include "engine/state.h"
 #include "payload/archive_hooks.h"
 #include "payload/language.h"
 #include "payload/settings.h"
@@ -17,20 +18,7 @@ namespace {
 constexpr DWORD kHoldStepMs = 50;
 constexpr int kStatusTextControl = 1011;
 
-// The tick count of the last status change.
-DWORD g_status_changed = 0;
-// The tick count of the last dispatch of waiting messages.
-DWORD g_last_pump = 0;
-bool g_pumped = false;
-
-// Where and what the paced progress posted last: a repeat of the same value to the same windows
-// is left out.
-struct PostedProgress {
-  HWND window = nullptr;
-  HWND bar = nullptr;
-  int percent = -1;
-};
-PostedProgress g_posted;
+ProgressPacing& Pacing() { return CurrentState().progress_pacing; }
 
 // Sets the text of the progress page's status line, with the wide call when the page is a wide
 // window and the text converts, else with the 8-bit call.
@@ -55,9 +43,10 @@ void PumpForHook() { PumpMessagesPaced(); }
 void PostProgress(HWND window, HWND bar, int percent) {
   if (window != nullptr) PostMessageA(window, kProgressMessage, static_cast<WPARAM>(percent), 0);
   if (bar != nullptr) PostMessageA(bar, PBM_SETPOS, static_cast<WPARAM>(percent), 0);
-  g_posted.window = window;
-  g_posted.bar = bar;
-  g_posted.percent = percent;
+  ProgressPacing& pacing = Pacing();
+  pacing.posted_window = window;
+  pacing.posted_bar = bar;
+  pacing.posted_percent = percent;
 }
 
 int ClampPercent(int percent) {
@@ -70,14 +59,16 @@ void SetProgressPaced(int percent) {
   percent = ClampPercent(percent);
   const HWND window = Process().installer_window;
   const HWND bar = ProgressPage().progress_bar;
-  if (percent != g_posted.percent || window != g_posted.window || bar != g_posted.bar) {
+  const ProgressPacing& pacing = Pacing();
+  if (percent != pacing.posted_percent || window != pacing.posted_window ||
+      bar != pacing.posted_bar) {
     PostProgress(window, bar, percent);
   }
   PumpMessagesPaced();
 }
 
 void ShowStatusText(const core::String& text) {
-  g_status_changed = GetTickCount();
+  Pacing().status_changed = GetTickCount();
   ProgressPageHandles& page = ProgressPage();
   HWND control = page.status_text;
   if (control == nullptr && page.page != nullptr) {
@@ -88,10 +79,7 @@ void ShowStatusText(const core::String& text) {
 
 }  // namespace
 
-ProgressPageHandles& ProgressPage() {
-  static ProgressPageHandles handles;
-  return handles;
-}
+ProgressPageHandles& ProgressPage() { return CurrentState().progress_page; }
 
 void SetProgress(int percent) {
   PostProgress(Process().installer_window, ProgressPage().progress_bar, ClampPercent(percent));
@@ -113,7 +101,8 @@ void SetStatusTextPaced(const core::String& text) {
 void SetStatusPaced(int n) { SetStatusTextPaced(payload::LanguageString(n)); }
 
 void PumpMessagesPaced() {
-  if (g_pumped && GetTickCount() - g_last_pump < kPumpIntervalMs) return;
+  const ProgressPacing& pacing = Pacing();
+  if (pacing.pumped && GetTickCount() - pacing.last_pump < kPumpIntervalMs) return;
   PumpMessages();
 }
 
@@ -122,7 +111,7 @@ void HoldStatus() {
   const DWORD delay = payload::Settings().status_delay;
   // At most delay steps, so that a tick count that jumps cannot keep the loop going.
   for (DWORD step = 0; step < delay; ++step) {
-    if (GetTickCount() - g_status_changed >= delay) break;
+    if (GetTickCount() - Pacing().status_changed >= delay) break;
     PumpMessages();
     Sleep(kHoldStepMs);
   }
@@ -133,14 +122,15 @@ void HoldStatusFor(int ms) {
   const DWORD wait = static_cast<DWORD>(ms);
   for (;;) {
     PumpMessages();
-    if (GetTickCount() - g_status_changed >= wait) break;
+    if (GetTickCount() - Pacing().status_changed >= wait) break;
     Sleep(kHoldStepMs);
   }
 }
 
 bool PumpMessages() {
-  g_last_pump = GetTickCount();
-  g_pumped = true;
+  ProgressPacing& pacing = Pacing();
+  pacing.last_pump = GetTickCount();
+  pacing.pumped = true;
   bool ended = false;
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {

@@ -4,6 +4,7 @@
 #include "engine/command_line.h"
 #include "engine/csv.h"
 #include "engine/path_variables.h"
+#include "engine/state.h"
 #include "payload/language.h"
 #include "payload/language_ids.h"
 #include "payload/settings.h"
@@ -165,10 +166,7 @@ void ParseAutoClose(const core::String& line, RecordContents* out) {
 
 }  // namespace
 
-RecordCollection& Collection() {
-  static RecordCollection collection;
-  return collection;
-}
+RecordCollection& Collection() { return CurrentState().record; }
 
 bool AddRecordLine(const core::String& path, int kind) {
   if (path.Length() <= 3) return false;
@@ -282,10 +280,7 @@ void ParseUninstallRecord(const core::String& text, RecordContents* out) {
   }
 }
 
-RecordContents& LoadedRecord() {
-  static RecordContents contents;
-  return contents;
-}
+RecordContents& LoadedRecord() { return CurrentState().loaded_record; }
 
 core::String UninstallDataFolder() {
   return UninstallDataFolder(Options().installation_directory, payload::Settings().UninstallSubdir);

@@ -36,7 +36,8 @@ struct RecordCollection {
   core::List<core::Bucket<bool, core::String>> recorded_paths;
 };
 
-// The process-wide collection; empty when the process starts.
+// The process-wide collection (a member of the state record, engine/state.h); empty when the
+// process starts.
 RecordCollection& Collection();
 
 // Appends one record line of kind (kRecordFile, kRecordFolder, kRecordClassKey) for path. A path
@@ -88,12 +89,13 @@ core::String BuildUninstallRecord(const RecordCollection& collection, const Reco
 // skipped.
 void ParseUninstallRecord(const core::String& text, RecordContents* out);
 
-// The reader's result, process-wide, for the uninstall driver.
+// The reader's result, process-wide (a member of the state record), for the uninstall driver.
 RecordContents& LoadedRecord();
 
 // The uninstall-data folder (UninstallDataFolder of path_variables.h) of the installation
-// directory in use (the command-line options record's, which the wizard and the uninstaller set)
-// and the settings' UninstallSubdir; empty when the installation directory is blank.
+// directory in use (Options().installation_directory, which the installation, the wizard and the
+// uninstaller set) and the settings' UninstallSubdir; empty when the installation directory is
+// blank.
 core::String UninstallDataFolder();
 // The file name in the uninstall-data folder; empty when there is no such folder, so that a
 // writer fails (the file calls refuse an empty name) instead of writing into the current folder.

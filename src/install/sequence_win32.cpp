@@ -139,10 +139,10 @@ void RunStartChecks(bool directory_given) {
                           settings.master_display_name.Text());
       Stop();
     }
-    if (payload::InstallationDirectoryForm(settings.installation_directory) ==
-        payload::DirectoryForm::kMaster) {
-      settings.installation_directory = master_directory;
-      if (!directory_given) options.installation_directory = master_directory;
+    if (payload::InstallationDirectoryForm(settings.default_directory) ==
+            payload::DirectoryForm::kMaster &&
+        !directory_given) {
+      options.installation_directory = master_directory;
     }
   }
   if ((settings.F1 & payload::kF1SingleInstallation) != 0 && !AcquireSingleInstanceLock()) {
@@ -319,7 +319,7 @@ void RunInstallation() {
 
   // The installation directory in use: the command line's, else the settings' default.
   const bool directory_given = !options.installation_directory.IsEmpty();
-  if (!directory_given) options.installation_directory = settings.installation_directory;
+  if (!directory_given) options.installation_directory = settings.default_directory;
 
   // The language choice and the window's title fallback.
   if (payload::Languages().names.Count() > 1 && !options.automatic_mode &&
@@ -332,8 +332,6 @@ void RunInstallation() {
   install::RunWizardFirstPart();
   if (settings.auto_close.Count() > 0) ui::CloseRunningApplications(0x1, true);
   install::RunWizardSecondPart(directory_given);
-  // From here on the settings' directory is the one in use as well, for every reader of either.
-  settings.installation_directory = options.installation_directory;
   ChangeSystem(opened);
 }
 

@@ -25,11 +25,6 @@
 namespace install {
 namespace {
 
-RegistryValuesWriter g_registry_values_writer = nullptr;
-// Whether this installation saved "Installer Background.BMP"; the picture values of the key
-// follow it.
-bool g_picture_saved = false;
-
 core::String InstallationFolder() { return engine::Options().installation_directory; }
 
 // The installer's own file as the system names its module.
@@ -148,7 +143,7 @@ bool WriteUninstallValues(core::RegistryKey* key, const core::String& uninstall_
   key->WriteDword("TitlePosition", settings.TitlePosition, 0);
   key->WriteString("TitleFont", settings.TitleFont, 0);
   key->WriteString("TaskbarText", settings.TaskbarText, 0);
-  if (g_picture_saved) {
+  if (engine::Installation().picture_saved) {
     key->WriteDword("BitmapSize", settings.BitmapSize, 0);
     if (settings.BitmapTPI == -1) {
       key->DeleteValue("BitmapTPI");
@@ -162,7 +157,8 @@ bool WriteUninstallValues(core::RegistryKey* key, const core::String& uninstall_
     key->DeleteValue("StretchMode");
   }
 
-  if (g_registry_values_writer != nullptr) g_registry_values_writer(key);
+  const RegistryValuesWriter writer = engine::Installation().registry_values_writer;
+  if (writer != nullptr) writer(key);
 
   key->WriteString("InstallLocation", InstallationFolder(), 0);
   key->WriteString("InstallDate", core::DateTime::Now().Format(), 0);
@@ -171,7 +167,9 @@ bool WriteUninstallValues(core::RegistryKey* key, const core::String& uninstall_
 
 }  // namespace
 
-void SetRegistryValuesWriter(RegistryValuesWriter writer) { g_registry_values_writer = writer; }
+void SetRegistryValuesWriter(RegistryValuesWriter writer) {
+  engine::Installation().registry_values_writer = writer;
+}
 
 core::String UninstallName() {
   const payload::InstallSettings& settings = payload::Settings();
@@ -259,7 +257,7 @@ void SaveBackgroundPicture() {
   }
   const core::String path = engine::UninstallDataPath(core::String(kBackgroundPictureName));
   if (!path.IsEmpty() && ui::SaveBackgroundPictureTo(path)) {
-    g_picture_saved = true;
+    engine::Installation().picture_saved = true;
     engine::AddRecordLine(path, engine::kRecordFile);
   }
 }

@@ -124,7 +124,7 @@ bool TakeExistingInstallation() {
 // The directory source "HKLM\..." or "HKCU\...": true when it named the directory; ends the
 // installation when the value is missing or names no folder.
 bool TakeRegistryDirectory() {
-  const core::String& source = payload::Settings().installation_directory;
+  const core::String& source = payload::Settings().default_directory;
   if (payload::InstallationDirectoryForm(source) != payload::DirectoryForm::kRegistry) {
     return false;
   }

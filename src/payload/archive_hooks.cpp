@@ -7,6 +7,7 @@
 #include "payload/corrupt.h"
 #include "payload/language.h"
 #include "payload/language_ids.h"
+#include "payload/payload_state.h"
 
 namespace payload {
 namespace {
@@ -33,24 +34,24 @@ void ReportDamage(int code) { ReportCorrupt(code); }
 
 constexpr ArchiveHooks kDefaultHooks = {&NoProgress,   &NoStatus,          &Nothing,     &Nothing,
                                         &AnswerCancel, &AbandonWithoutBox, &ReportDamage};
-ArchiveHooks g_hooks = kDefaultHooks;
 
 }  // namespace
 
 ArchiveHooks DefaultArchiveHooks() { return kDefaultHooks; }
 
-const ArchiveHooks& CurrentArchiveHooks() { return g_hooks; }
+const ArchiveHooks& CurrentArchiveHooks() { return CurrentPayloadState().archive_hooks; }
 
 ArchiveHooks SetArchiveHooks(const ArchiveHooks& hooks) {
-  const ArchiveHooks previous = g_hooks;
+  ArchiveHooks& current = CurrentPayloadState().archive_hooks;
+  const ArchiveHooks previous = current;
   const ArchiveHooks& defaults = kDefaultHooks;
-  g_hooks.set_progress = hooks.set_progress ? hooks.set_progress : defaults.set_progress;
-  g_hooks.set_status = hooks.set_status ? hooks.set_status : defaults.set_status;
-  g_hooks.hold_status = hooks.hold_status ? hooks.hold_status : defaults.hold_status;
-  g_hooks.pump_messages = hooks.pump_messages ? hooks.pump_messages : defaults.pump_messages;
-  g_hooks.ask_ok_cancel = hooks.ask_ok_cancel ? hooks.ask_ok_cancel : defaults.ask_ok_cancel;
-  g_hooks.confirm_cancel = hooks.confirm_cancel ? hooks.confirm_cancel : defaults.confirm_cancel;
-  g_hooks.report_corrupt = hooks.report_corrupt ? hooks.report_corrupt : defaults.report_corrupt;
+  current.set_progress = hooks.set_progress ? hooks.set_progress : defaults.set_progress;
+  current.set_status = hooks.set_status ? hooks.set_status : defaults.set_status;
+  current.hold_status = hooks.hold_status ? hooks.hold_status : defaults.hold_status;
+  current.pump_messages = hooks.pump_messages ? hooks.pump_messages : defaults.pump_messages;
+  current.ask_ok_cancel = hooks.ask_ok_cancel ? hooks.ask_ok_cancel : defaults.ask_ok_cancel;
+  current.confirm_cancel = hooks.confirm_cancel ? hooks.confirm_cancel : defaults.confirm_cancel;
+  current.report_corrupt = hooks.report_corrupt ? hooks.report_corrupt : defaults.report_corrupt;
   return previous;
 }
 

@@ -7,6 +7,7 @@
 #include "core/fatal.h"
 #include "payload/corrupt.h"
 #include "payload/packed.h"
+#include "payload/payload_state.h"
 
 namespace payload {
 
@@ -315,10 +316,7 @@ void StopPayload(int result, int32_t stored_version) {
   ReportCorrupt(result);
 }
 
-PayloadInfo& CurrentPayload() {
-  static PayloadInfo info;
-  return info;
-}
+PayloadInfo& CurrentPayload() { return CurrentPayloadState().payload; }
 
 void LoadPayload(core::InputStream& file, int64_t file_size, const char* image_base,
                  uint32_t image_size, PayloadInfo* info) {

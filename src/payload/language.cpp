@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "payload/payload_state.h"
 #include "payload/settings.h"
 #include "payload/settings_hooks.h"
 
@@ -123,10 +124,7 @@ core::Vector<uint8_t>& FilledMarks(int count) {
 
 }  // namespace
 
-LanguageSet& Languages() {
-  static LanguageSet set;
-  return set;
-}
+LanguageSet& Languages() { return CurrentPayloadState().languages; }
 
 void ClearLanguages() {
   LanguageSet& set = Languages();

@@ -23,8 +23,8 @@ struct LanguageSet {
   int current = 0;
 };
 
-// The process-wide table; empty until the settings reader fills it, alive until the process
-// ends.
+// The process-wide table (a member of payload's record, payload/payload_state.h); empty until the
+// settings reader fills it, alive until the process ends.
 LanguageSet& Languages();
 
 // Empties the table and makes language 0 current.

@@ -5,6 +5,7 @@
 #include "core/path.h"
 #include "core/win32.h"
 #include "payload/container.h"
+#include "payload/payload_state.h"
 
 namespace payload {
 namespace {
@@ -45,10 +46,7 @@ uint32_t ModuleImageSize(const char* base) {
 
 }  // namespace
 
-core::File& PayloadFile() {
-  static core::File file;
-  return file;
-}
+core::File& PayloadFile() { return CurrentPayloadState().payload_file; }
 
 PayloadInfo& OpenPayload() {
   core::File& file = PayloadFile();

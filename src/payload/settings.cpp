@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "payload/language.h"
+#include "payload/payload_state.h"
 #include "payload/settings_defaults.h"
 #include "payload/settings_flags.h"
 #include "payload/settings_hooks.h"
@@ -216,10 +217,7 @@ void ReadLanguageTable(FieldReader& in) {
 
 }  // namespace
 
-InstallSettings& Settings() {
-  static InstallSettings settings;
-  return settings;
-}
+InstallSettings& Settings() { return CurrentPayloadState().settings; }
 
 void ReadInstallSettings(core::MemoryStream& stream, const SettingsOverrides& overrides) {
   const SettingsHooks& hooks = ActiveSettingsHooks();
@@ -268,8 +266,7 @@ void ReadInstallSettings(core::MemoryStream& stream, const SettingsOverrides& ov
   s.ProductStartMenu = DefaultStartMenuGroup(in.Text(), s.Publisher, s.product_name);  // 16
   s.DisplayVersion = in.Text();  // 17
   const core::String stored_directory = in.Text();  // 18
-  s.installation_directory =
-      ResolveDefaultDirectory(stored_directory, s.product_name, sixty_four_bit);
+  s.default_directory = ResolveDefaultDirectory(stored_directory, s.product_name, sixty_four_bit);
   s.ProductRegistry = in.Text();  // 19
   s.BitmapSize = in.U32();  // 20
   if (static_cast<int32_t>(s.BitmapSize) < 0 || s.BitmapSize > kMaxBitmapSize) {

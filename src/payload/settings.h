@@ -81,9 +81,10 @@ struct InstallSettings {
   core::String SharedPath;            // 15 with its default (and made absolute with an uninstaller)
   core::String ProductStartMenu;      // 16 with its default
   core::String DisplayVersion;        // 17
-  // 18: the default installation directory, resolved (see ResolveDefaultDirectory); it is the
-  // installation directory that later steps change.
-  core::String installation_directory;
+  // 18: the payload's default installation directory, resolved (see ResolveDefaultDirectory),
+  // or the form that names where to find it. Never changed after reading: the directory in use
+  // is the engine's (engine::Options().installation_directory), which starts from this one.
+  core::String default_directory;
   core::String ProductRegistry;       // 19
   uint32_t BitmapSize = 0;            // 20
   uint32_t StretchMode = 0;           // 21
@@ -151,8 +152,8 @@ struct InstallSettings {
   // 62 to 65: the language table (payload/language.h) and the end marker.
 };
 
-// The process-wide settings; empty until ReadInstallSettings fills them, alive until the process
-// ends.
+// The process-wide settings (a member of payload's record, payload/payload_state.h); empty until
+// ReadInstallSettings fills them, alive until the process ends.
 InstallSettings& Settings();
 
 // What the command line changes while the settings are read.

@@ -3,6 +3,7 @@
 
 #include "payload/container.h"
 #include "payload/corrupt.h"
+#include "payload/payload_state.h"
 
 namespace payload {
 
@@ -44,10 +45,7 @@ SettingsHooks DefaultSettingsHooks() {
   return hooks;
 }
 
-SettingsHooks& ActiveSettingsHooks() {
-  static SettingsHooks hooks = DefaultSettingsHooks();
-  return hooks;
-}
+SettingsHooks& ActiveSettingsHooks() { return CurrentPayloadState().settings_hooks; }
 
 void ReportSettingsCorrupt(int code) {
   void (*report)(int) = ActiveSettingsHooks().report_corrupt;

@@ -55,7 +55,6 @@ void ReadProductValues(core::RegistryKey& key, const core::String& name_from_com
   run.product_name = settings.product_name;
 
   run.installation_folder = key.ReadString("InstallLocation", none, 0);
-  settings.installation_directory = run.installation_folder;
   engine::Options().installation_directory = run.installation_folder;
 }
 

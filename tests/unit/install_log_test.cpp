@@ -9,6 +9,7 @@
 #include "engine/command_line.h"
 #include "payload/settings.h"
 #include "payload/settings_flags.h"
+#include "support/scoped_state_reset.h"
 
 namespace engine {
 namespace {
@@ -91,13 +92,12 @@ TEST(InstallLogTest, EndingCarriesTheFailuresOrTheCompletionText) {
 }
 
 TEST(InstallLogTest, FailureBlocksAccumulate) {
-  FailureSummary().Clear();
+  ScopedStateReset reset;
   AddFailure("Could not register %s\r\n%s\r\n\r\n", "a.dll", "Bad image");
   FailureSummary().Append(FileFailureBlock("Could not write", "C:\\P\\b.txt", "Access denied."));
   EXPECT_EQ(Bytes(FailureSummary()),
             "Could not register a.dll\r\nBad image\r\n\r\n"
             "Could not write C:\\P\\b.txt\r\nAccess denied.\r\n\r\n");
-  FailureSummary().Clear();
 }
 
 TEST(InstallLogTest, QuestionTextTakesThePathOnceAndNothingElse) {
@@ -118,8 +118,7 @@ TEST(InstallLogTest, QuestionTextTakesThePathOnceAndNothingElse) {
 }
 
 TEST(InstallLogTest, LogPathIsInTheUninstallDataFolder) {
-  payload::InstallSettings saved = payload::Settings();
-  const core::String saved_directory = Options().installation_directory;
+  ScopedStateReset reset;
   Options().installation_directory = "C:\\Prod";
   payload::Settings().UninstallSubdir = "";
   EXPECT_EQ(Bytes(InstallLogPath()), "C:\\Prod\\Install.LOG");
@@ -128,8 +127,6 @@ TEST(InstallLogTest, LogPathIsInTheUninstallDataFolder) {
   // Without an installation directory there is no log path (not a bare "Uninst\\Install.LOG").
   Options().installation_directory = "";
   EXPECT_EQ(Bytes(InstallLogPath()), "");
-  payload::Settings() = saved;
-  Options().installation_directory = saved_directory;
 }
 
 TEST(InstallLogTest, FinishDecisions) {

@@ -8,6 +8,7 @@
 
 #include "payload/settings.h"
 #include "payload/settings_hooks.h"
+#include "support/scoped_state_reset.h"
 
 namespace payload {
 namespace {
@@ -35,17 +36,13 @@ String TestWindowsDirectory() {
 class LanguageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ClearLanguages();
     g_windows_calls = 0;
     ActiveSettingsHooks().windows_directory = &TestWindowsDirectory;
     Settings().product_name = "Tool";
     Settings().product_description = "Tool \xE9" "dition";
   }
-  void TearDown() override {
-    ClearLanguages();
-    ActiveSettingsHooks() = DefaultSettingsHooks();
-    Settings() = InstallSettings();
-  }
+
+  engine::ScopedStateReset reset_;
 };
 
 TEST_F(LanguageTest, MissingRowsAndColumnsAreEmpty) {

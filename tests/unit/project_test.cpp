@@ -21,6 +21,7 @@
 #include "payload/language.h"
 #include "payload/settings.h"
 #include "payload/settings_hooks.h"
+#include "support/scoped_state_reset.h"
 
 namespace builder {
 namespace {
@@ -190,14 +191,9 @@ class ProjectTest : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("vantorell-project-" + std::to_string(now));
     fs::create_directories(dir_);
   }
-  // Reading an installer back fills the process-wide settings, language table and options;
-  // they are emptied again for the tests that follow in the same process.
   void TearDown() override {
     std::error_code ec;
     fs::remove_all(dir_, ec);
-    payload::Settings() = payload::InstallSettings();
-    payload::ClearLanguages();
-    engine::Options() = engine::CommandLineOptions();
   }
 
   void Write(const std::string& name, const std::string& contents) {
@@ -222,6 +218,8 @@ class ProjectTest : public ::testing::Test {
   }
 
   fs::path dir_;
+  // Reading an installer back fills the process-wide settings, language table and options.
+  engine::ScopedStateReset reset_;
 };
 
 // --- errors ----------------------------------------------------------------------------------
@@ -636,7 +634,7 @@ TEST_F(ProjectTest, EverySettingReadsBackThroughTheEngine) {
   EXPECT_EQ(s.shared_folder_base, 1);
   EXPECT_EQ(Str(s.ProductStartMenu), "Example\\Demo");
   EXPECT_EQ(Str(s.DisplayVersion), "2.5.1");
-  EXPECT_EQ(Str(s.installation_directory), "HKLM\\Software\\Example\\Demo\\Dir");
+  EXPECT_EQ(Str(s.default_directory), "HKLM\\Software\\Example\\Demo\\Dir");
   EXPECT_EQ(Str(s.ProductRegistry), "Software\\Example\\Demo");
   EXPECT_EQ(s.BitmapSize, 50u);
   EXPECT_EQ(s.StretchMode, 1u);

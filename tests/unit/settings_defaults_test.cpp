@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "payload/settings_hooks.h"
+#include "support/scoped_state_reset.h"
 
 namespace payload {
 namespace {
@@ -26,7 +27,8 @@ class SettingsDefaultsTest : public ::testing::Test {
     hooks.program_files_folder = &TestProgramFiles;
     hooks.expand_path_variables = &TestExpand;
   }
-  void TearDown() override { ActiveSettingsHooks() = DefaultSettingsHooks(); }
+
+  engine::ScopedStateReset reset_;
 };
 
 TEST_F(SettingsDefaultsTest, SharedPathAndStartMenuGroup) {

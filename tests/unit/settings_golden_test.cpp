@@ -245,7 +245,7 @@ TEST_F(SettingsGoldenTest, TheReaderReadsEveryField) {
   // absolute against the program-files folder.
   EXPECT_EQ(Text(s.SharedPath), "S");
   EXPECT_EQ(Text(s.ProductStartMenu), "M");
-  EXPECT_EQ(Text(s.installation_directory), "C:\\Program Files\\I");
+  EXPECT_EQ(Text(s.default_directory), "C:\\Program Files\\I");
   EXPECT_EQ(Text(s.DisplayVersion), "V");
   EXPECT_EQ(Text(s.ProductRegistry), "R");
   EXPECT_EQ(s.BitmapSize, 0x14u);

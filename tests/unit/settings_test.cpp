@@ -15,6 +15,7 @@
 #include "payload/language.h"
 #include "payload/settings_flags.h"
 #include "payload/settings_hooks.h"
+#include "support/scoped_state_reset.h"
 
 namespace payload {
 namespace {
@@ -83,11 +84,6 @@ class SettingsTest : public ::testing::Test {
     hooks.common_app_data_folder = &TestAppData;
     hooks.expand_path_variables = &TestExpand;
     hooks.disable_fs_redirection = &TestRedirection;
-    ClearLanguages();
-  }
-  void TearDown() override {
-    ActiveSettingsHooks() = DefaultSettingsHooks();
-    ClearLanguages();
   }
 
   static const InstallSettings& Read(const SettingsData& data,
@@ -106,6 +102,8 @@ class SettingsTest : public ::testing::Test {
     }
     return 0;
   }
+
+  engine::ScopedStateReset reset_;
 };
 
 // Every field with a value that its default would not give.
@@ -245,7 +243,7 @@ TEST_F(SettingsTest, EveryFieldAndListSurvivesTheRoundTrip) {
   EXPECT_STREQ("C:\\ProgramData\\Maker Shared", s.SharedPath.Text());
   EXPECT_STREQ("Group\\Sub", s.ProductStartMenu.Text());
   EXPECT_STREQ("2.5.1", s.DisplayVersion.Text());
-  EXPECT_STREQ("C:\\WINDOWS\\Tool", s.installation_directory.Text());
+  EXPECT_STREQ("C:\\WINDOWS\\Tool", s.default_directory.Text());
   EXPECT_STREQ("Maker\\Tool", s.ProductRegistry.Text());
   EXPECT_EQ(100u, s.BitmapSize);
   EXPECT_EQ(2u, s.StretchMode);
@@ -399,7 +397,7 @@ TEST_F(SettingsTest, EmptyFieldsTakeTheirDefaults) {
   // Shared path: the publisher, absolute under the common program-files folder (base byte 0).
   EXPECT_STREQ("C:\\Program Files (x86)\\Common Files\\Maker", s.SharedPath.Text());
   EXPECT_STREQ("Maker\\Tool", s.ProductStartMenu.Text());
-  EXPECT_STREQ("C:\\Program Files (x86)\\Tool", s.installation_directory.Text());
+  EXPECT_STREQ("C:\\Program Files (x86)\\Tool", s.default_directory.Text());
   EXPECT_STREQ("Tool", s.uninstall_name.Text());
   EXPECT_STREQ("Tool", s.master_uninstall_name.Text());
   EXPECT_STREQ("Tool", s.master_display_name.Text());
@@ -474,7 +472,7 @@ TEST_F(SettingsTest, SixtyFourBitInstallation) {
   EXPECT_TRUE(s.requested_64bit);
   EXPECT_EQ(kF2SixtyFourBit | kF2TestChecksums, s.F2);
   EXPECT_STREQ("C:\\Program Files\\Common Files\\Maker", s.SharedPath.Text());
-  EXPECT_STREQ("C:\\Program Files\\Tool", s.installation_directory.Text());
+  EXPECT_STREQ("C:\\Program Files\\Tool", s.default_directory.Text());
 
   // It cannot: the bit is cleared, the request is remembered, the folders keep " (x86)".
   g_calls.redirection_available = false;
@@ -482,7 +480,7 @@ TEST_F(SettingsTest, SixtyFourBitInstallation) {
   EXPECT_TRUE(s.requested_64bit);
   EXPECT_EQ(kF2TestChecksums, s.F2);
   EXPECT_STREQ("C:\\Program Files (x86)\\Common Files\\Maker", s.SharedPath.Text());
-  EXPECT_STREQ("C:\\Program Files (x86)\\Tool", s.installation_directory.Text());
+  EXPECT_STREQ("C:\\Program Files (x86)\\Tool", s.default_directory.Text());
 }
 
 TEST_F(SettingsTest, WindowThenChecksumAfterTheSeventhField) {
@@ -506,7 +504,7 @@ TEST_F(SettingsTest, DefaultDirectoryExpandsPathVariables) {
   d.default_directory = "%ProgramsDir%\\<os>";
   const InstallSettings& s = Read(d);
   EXPECT_EQ(1, g_calls.expansions);
-  EXPECT_STREQ("D:\\Apps\\C:\\WINDOWS", s.installation_directory.Text());
+  EXPECT_STREQ("D:\\Apps\\C:\\WINDOWS", s.default_directory.Text());
 }
 
 TEST_F(SettingsTest, LanguageSelectionByExactName) {
@@ -603,8 +601,6 @@ TEST_F(SettingsTest, RealChecksumServiceOverTheProcessPayload) {
         ReadInstallSettings(block.Text(), block.Length());
       },
       ::testing::ExitedWithCode(1), "Error code: 25");
-  payload.settings.Clear();
-  payload.header.settings_key = 0;
 }
 
 // --- every coded check, as the process ends ---

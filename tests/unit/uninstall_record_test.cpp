@@ -12,6 +12,7 @@
 #include "payload/language.h"
 #include "payload/settings.h"
 #include "payload/settings_hooks.h"
+#include "support/scoped_state_reset.h"
 
 namespace engine {
 namespace {
@@ -26,23 +27,15 @@ String WindowsDirectory() { return "C:\\WIN"; }
 
 class UninstallRecordTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Collection() = RecordCollection();
-    payload::ClearLanguages();
-    payload::Settings() = payload::InstallSettings();
-    payload::ActiveSettingsHooks().windows_directory = &WindowsDirectory;
-  }
-  void TearDown() override {
-    Collection() = RecordCollection();
-    payload::ClearLanguages();
-    payload::Settings() = payload::InstallSettings();
-  }
+  void SetUp() override { payload::ActiveSettingsHooks().windows_directory = &WindowsDirectory; }
 
   static RecordContents Parse(const std::string& text) {
     RecordContents contents;
     ParseUninstallRecord(String(text.data(), static_cast<int>(text.size())), &contents);
     return contents;
   }
+
+  ScopedStateReset reset_;
 };
 
 TEST_F(UninstallRecordTest, AddRecordLineRefusesRootsAndRepeatedFoldersAndKeys) {
@@ -318,13 +311,11 @@ TEST_F(UninstallRecordTest, RecordFromSettingsUsesTheLanguageTableAndTheSettings
 }
 
 TEST_F(UninstallRecordTest, DataFolderJoinsTheSubfolderWhenThereIsOne) {
-  const core::String saved = engine::Options().installation_directory;
-  payload::Settings().installation_directory = "C:\\Default";
+  payload::Settings().default_directory = "C:\\Default";
   engine::Options().installation_directory = "C:\\Prod";  // the directory in use wins
   EXPECT_EQ(Bytes(UninstallDataFolder()), "C:\\Prod");
   payload::Settings().UninstallSubdir = "Uninstall";
   EXPECT_EQ(Bytes(UninstallDataFolder()), "C:\\Prod\\Uninstall");
-  engine::Options().installation_directory = saved;
 }
 
 TEST(UninstallDataFolderTest, FolderAndPathsRefuseABlankInstallationDirectory) {
@@ -343,8 +334,7 @@ TEST(UninstallDataFolderTest, FolderAndPathsRefuseABlankInstallationDirectory) {
       {"", "", "", ""},
       {"  ", "Uninstall", "", ""},
   };
-  const core::String saved = engine::Options().installation_directory;
-  const payload::InstallSettings saved_settings = payload::Settings();
+  ScopedStateReset reset;
   for (const auto& c : cases) {
     EXPECT_EQ(Bytes(UninstallDataFolder(c.install_dir, c.subdir)), c.folder) << c.install_dir;
     engine::Options().installation_directory = c.install_dir;
@@ -352,8 +342,6 @@ TEST(UninstallDataFolderTest, FolderAndPathsRefuseABlankInstallationDirectory) {
     EXPECT_EQ(Bytes(UninstallDataFolder()), c.folder) << c.install_dir;
     EXPECT_EQ(Bytes(UninstallDataPath("Install.LOG")), c.log_path) << c.install_dir;
   }
-  engine::Options().installation_directory = saved;
-  payload::Settings() = saved_settings;
 }
 
 }  // namespace

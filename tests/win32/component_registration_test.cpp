@@ -21,6 +21,7 @@
 #include "install/component_texts.h"
 #include "payload/settings.h"
 #include "payload/settings_flags.h"
+#include "support/scoped_state_reset.h"
 
 namespace install {
 namespace {
@@ -52,21 +53,11 @@ class ComponentRegistrationTest : public core::file_test::ScratchTest {
  protected:
   void SetUp() override {
     ScratchTest::SetUp();
-    payload::Settings() = payload::InstallSettings();
-    engine::Options() = engine::CommandLineOptions();
     engine::Options().automatic_mode = true;
-    engine::Installation() = engine::InstallationState();
-    engine::Collection() = engine::RecordCollection();
-    engine::FailureSummary().Clear();
     ASSERT_TRUE(engine::OpenStepLog());
   }
   void TearDown() override {
     engine::CloseStepLog();
-    payload::Settings() = payload::InstallSettings();
-    engine::Options() = engine::CommandLineOptions();
-    engine::Installation() = engine::InstallationState();
-    engine::Collection() = engine::RecordCollection();
-    engine::FailureSummary().Clear();
     ScratchTest::TearDown();
   }
   std::string StepLog() const {
@@ -76,6 +67,8 @@ class ComponentRegistrationTest : public core::file_test::ScratchTest {
     return Bytes(text);
   }
   std::string Summary() const { return Bytes(engine::FailureSummary()); }
+
+  engine::ScopedStateReset reset_;
 };
 
 // --- shared-file reference counts ---

@@ -30,6 +30,7 @@
 #include "payload/language_ids.h"
 #include "payload/settings.h"
 #include "payload/settings_flags.h"
+#include "support/scoped_state_reset.h"
 
 namespace install {
 namespace {
@@ -189,9 +190,9 @@ class FileInstallTest : public core::file_test::ScratchTest {
  protected:
   void SetUp() override {
     ScratchTest::SetUp();
-    ResetState();
+    // Automatic mode: no status delay, and no box may wait for a person.
+    engine::Options().automatic_mode = true;
     engine::Options().installation_directory = dir_;
-    payload::Settings().installation_directory = dir_;
     payload::Settings().SharedPath = Path("Shared");
     payload::SetLanguageString(kStringCannotCreateFolder, "Could not create the folder");
     payload::SetLanguageString(kStringCannotWriteFile, "Could not write");
@@ -202,20 +203,7 @@ class FileInstallTest : public core::file_test::ScratchTest {
   void TearDown() override {
     engine::CloseStepLog();
     ClearPendingRenames();
-    ResetState();
-    engine::Options().automatic_mode = false;
     ScratchTest::TearDown();
-  }
-  // Every process-wide record the file rules read or fill, as a new process has them, but in
-  // automatic mode (no status delay, no box may wait for a person).
-  static void ResetState() {
-    payload::Settings() = payload::InstallSettings();
-    payload::ClearLanguages();
-    engine::Installation() = engine::InstallationState();
-    engine::FailureSummary().Clear();
-    engine::Collection() = engine::RecordCollection();
-    engine::Options() = engine::CommandLineOptions();
-    engine::Options().automatic_mode = true;
   }
 
   std::string LogText() const {
@@ -245,6 +233,8 @@ class FileInstallTest : public core::file_test::ScratchTest {
   }
 
   std::string contents_;
+  // Every process-wide record the file rules read or fill, as a new process has them.
+  engine::ScopedStateReset reset_;
 };
 
 // A handle that keeps a file open without any sharing, as a running program keeps its file.

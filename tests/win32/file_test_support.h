@@ -18,7 +18,9 @@ static inline void PrintTo(const String& text, std::ostream* out) {
 
 namespace file_test {
 
-// A fresh directory in the temporary directory, deleted with all it holds afterwards.
+// A fresh directory in the temporary directory, deleted with all it holds afterwards. The test
+// runs with it as the current directory, so that a file made under a bare name (a folder path
+// that came out empty) lands in it and goes with it.
 class ScratchTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -26,8 +28,12 @@ class ScratchTest : public ::testing::Test {
     dir_ = JoinPath(TempDirectory(),
                     String::Formatted("vt-file-%lu-%d", GetCurrentProcessId(), ++counter));
     ASSERT_TRUE(CreateDirectories(dir_));
+    outer_dir_ = CurrentDirectory();
+    ASSERT_TRUE(SetCurrentDirectory(dir_));
   }
   void TearDown() override {
+    // The current directory cannot be removed: go back to the one the test started in first.
+    if (!outer_dir_.IsEmpty()) SetCurrentDirectory(outer_dir_);
     if (DirectoryExists(dir_)) DeleteTree(dir_, 0);
   }
   // A path inside the scratch directory.
@@ -45,6 +51,7 @@ class ScratchTest : public ::testing::Test {
   }
 
   String dir_;
+  String outer_dir_;  // the current directory before SetUp
 };
 
 // The first letter from P on that names no drive; 0 when all do.

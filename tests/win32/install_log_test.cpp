@@ -17,6 +17,7 @@
 #include "payload/language_ids.h"
 #include "payload/settings.h"
 #include "payload/settings_flags.h"
+#include "support/scoped_state_reset.h"
 
 namespace engine {
 namespace {
@@ -97,8 +98,6 @@ class InstallLogFileTest : public core::file_test::ScratchTest {
  protected:
   void SetUp() override {
     ScratchTest::SetUp();
-    payload::Settings() = payload::InstallSettings();
-    payload::ClearLanguages();
     payload::SetLanguageString(kStringCannotWriteFile, "Could not write");
     payload::SetLanguageString(kStringInstallationCompleteCaption, "Installation complete");
     payload::InstallSettings& settings = payload::Settings();
@@ -106,20 +105,14 @@ class InstallLogFileTest : public core::file_test::ScratchTest {
     Options().installation_directory = dir_;  // the directory in use
     settings.DisplayVersion = "2.0";
     Options().automatic_mode = true;  // no box may wait for a person here
-    FailureSummary().Clear();
-    OverwritingVersion().Clear();
-    engine::Collection() = engine::RecordCollection();
   }
   void TearDown() override {
     CloseStepLog();
-    Options() = CommandLineOptions();
-    payload::Settings() = payload::InstallSettings();
-    payload::ClearLanguages();
-    FailureSummary().Clear();
-    engine::Collection() = engine::RecordCollection();
     ScratchTest::TearDown();
   }
   std::string LogText() const { return Bytes(Load("Install.LOG")); }
+
+  ScopedStateReset reset_;
 };
 
 TEST_F(InstallLogFileTest, StepLogIsATemporaryFileThatClosingDeletes) {

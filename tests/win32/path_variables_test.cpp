@@ -13,6 +13,7 @@
 #include "payload/language.h"
 #include "payload/settings.h"
 #include "payload/settings_hooks.h"
+#include "support/scoped_state_reset.h"
 
 namespace engine {
 namespace {
@@ -194,16 +195,7 @@ TEST(SystemFoldersWin, FaultGuardLeavesHandledFaultsAndNests) {
 
 class PathVariablesWin : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_dir_ = Options().installation_directory;
-    saved_settings_ = payload::Settings();
-  }
-  void TearDown() override {
-    Options().installation_directory = saved_dir_;
-    payload::Settings() = saved_settings_;
-  }
-  core::String saved_dir_;
-  payload::InstallSettings saved_settings_;
+  ScopedStateReset reset_;
 };
 
 TEST_F(PathVariablesWin, InstallationValuesFollowTheProcessState) {
@@ -253,7 +245,6 @@ TEST_F(PathVariablesWin, EnvironmentStep) {
 }
 
 TEST_F(PathVariablesWin, SettingsHooksExpandAndLookUp) {
-  const payload::SettingsHooks saved = payload::ActiveSettingsHooks();
   InstallSystemSettingsHooks();
   const payload::SettingsHooks& hooks = payload::ActiveSettingsHooks();
   core::String text("%WinDir%\\%ProgramsDir%");
@@ -268,7 +259,6 @@ TEST_F(PathVariablesWin, SettingsHooksExpandAndLookUp) {
   EXPECT_EQ(core::IsWow64Process(), hooks.disable_fs_redirection());
   EXPECT_EQ(core::IsWow64Process(), core::RevertKeptFsRedirection());
   EXPECT_FALSE(core::RevertKeptFsRedirection());
-  payload::ActiveSettingsHooks() = saved;
 }
 
 // The language texts' placeholders take the Windows folder from the system hooks.

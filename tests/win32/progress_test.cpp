@@ -5,6 +5,7 @@
 
 #include "engine/process_state_win32.h"
 #include "payload/archive_hooks.h"
+#include "support/scoped_state_reset.h"
 
 namespace engine {
 namespace {
@@ -17,6 +18,7 @@ bool ProbeWaiting() {
 }
 
 TEST(ProgressTest, PacedPumpDispatchesOnlyOnceTheIntervalHasPassed) {
+  ScopedStateReset reset;  // no pacing left over from an earlier test
   PumpMessages();
   ASSERT_TRUE(PostThreadMessageW(GetCurrentThreadId(), kProbeMessage, 0, 0));
   PumpMessagesPaced();  // right after a dispatch: the message waits
@@ -49,6 +51,7 @@ LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wparam, LPARAM l
 // The archive reader reports every file: a repeated percentage to the same window is left out,
 // a new one always goes out, and SetProgress itself posts every call.
 TEST(ProgressTest, ArchiveProgressHookPostsEachNewPercentageOnce) {
+  ScopedStateReset reset;  // the window, the hooks and the pacing go back afterwards
   WNDCLASSW window_class = {};
   window_class.lpfnWndProc = &CountingProc;
   window_class.hInstance = GetModuleHandleW(nullptr);
@@ -57,7 +60,6 @@ TEST(ProgressTest, ArchiveProgressHookPostsEachNewPercentageOnce) {
   const HWND window = CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0,
                                       HWND_MESSAGE, nullptr, window_class.hInstance, nullptr);
   ASSERT_NE(window, nullptr);
-  const payload::ArchiveHooks saved = payload::CurrentArchiveHooks();
   Process().installer_window = window;
   UseArchiveProgressHooks();
   g_progress_messages = 0;
@@ -71,9 +73,6 @@ TEST(ProgressTest, ArchiveProgressHookPostsEachNewPercentageOnce) {
   SetProgress(100);
   SetProgress(100);
   EXPECT_EQ(g_progress_messages, 5);
-
-  Process().installer_window = nullptr;
-  payload::SetArchiveHooks(saved);
   DestroyWindow(window);
 }
 

@@ -20,6 +20,7 @@
 #include "install/restart.h"
 #include "payload/language.h"
 #include "payload/settings.h"
+#include "support/scoped_state_reset.h"
 
 namespace core {
 namespace {
@@ -207,12 +208,10 @@ class GrantDirectoryRightsTest : public ScratchTest {
  protected:
   void SetUp() override {
     ScratchTest::SetUp();
-    payload::Settings() = payload::InstallSettings();
     ASSERT_TRUE(engine::OpenStepLog());
   }
   void TearDown() override {
     engine::CloseStepLog();
-    payload::Settings() = payload::InstallSettings();
     ScratchTest::TearDown();
   }
   std::string StepLog() {
@@ -221,6 +220,8 @@ class GrantDirectoryRightsTest : public ScratchTest {
     LoadFile(engine::Process().temporary_log.Name(), &text);
     return Bytes(text);
   }
+
+  engine::ScopedStateReset reset_;
 };
 
 TEST_F(GrantDirectoryRightsTest, LogsOkForAFolderAndTheSystemTextForAMissingOne) {
@@ -414,15 +415,11 @@ class BoxPresser {
 class DecideRestartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    payload::Settings() = payload::InstallSettings();
-    engine::Options() = engine::CommandLineOptions();
     payload::SetLanguageString(37, "Restart the computer now?");
     payload::SetLanguageString(20, "Vantorell restart question");
   }
-  void TearDown() override {
-    payload::Settings() = payload::InstallSettings();
-    engine::Options() = engine::CommandLineOptions();
-  }
+
+  engine::ScopedStateReset reset_;
 };
 
 TEST_F(DecideRestartTest, NoRestartRequiredMeansNoQuestion) {
@@ -460,7 +457,6 @@ class RestartMarkerTest : public ScratchTest {
  protected:
   void SetUp() override {
     ScratchTest::SetUp();
-    payload::Settings() = payload::InstallSettings();
     engine::Options().installation_directory = dir_;
   }
   void TearDown() override {
@@ -476,8 +472,6 @@ class RestartMarkerTest : public ScratchTest {
         key.WriteMultiString(kPendingValue, items, 0);
       }
     }
-    payload::Settings() = payload::InstallSettings();
-    engine::Options() = engine::CommandLineOptions();
     ScratchTest::TearDown();
   }
   static constexpr const char* kPendingValue = "PendingFileRenameOperations";
@@ -506,6 +500,8 @@ class RestartMarkerTest : public ScratchTest {
     RegistryKey key;
     return OpenSessionManager(&key, kRegistryRead) && FindMarker(Read(&key)) >= 0;
   }
+
+  engine::ScopedStateReset reset_;
 };
 
 TEST_F(RestartMarkerTest, EmptyMarkerIsWrittenAndItsDeletionScheduled) {

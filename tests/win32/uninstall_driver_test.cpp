@@ -12,6 +12,7 @@
 #include "engine/uninstall_record.h"
 #include "payload/language.h"
 #include "payload/settings.h"
+#include "support/scoped_state_reset.h"
 #include "win32/file_test_support.h"
 
 namespace uninstall {
@@ -38,7 +39,8 @@ class UninstallDriverTest : public core::file_test::ScratchTest {
     install_dir_ = Path("Product");
     data_dir_ = Path("Product\\Data");
     ASSERT_TRUE(core::CreateDirectories(data_dir_));
-    // Nothing may ask or show a box, whatever an earlier test left in the settings.
+    // Nothing may ask or show a box: automatic mode, with settings that show no errors there
+    // (the uninstall key's ProductFlags replace them when the driver reads the key).
     engine::Options().automatic_mode = true;
     payload::Settings().F2 = 0;
   }
@@ -112,6 +114,8 @@ class UninstallDriverTest : public core::file_test::ScratchTest {
   String key_path_;
   String install_dir_;
   String data_dir_;
+  // The test starts from the state a new process has, whatever an earlier test left in it.
+  engine::ScopedStateReset reset_;
 };
 
 TEST_F(UninstallDriverTest, RemovesFilesNestedFoldersClassKeysAndRegistryValues) {

@@ -25,6 +25,7 @@
 #include "install/icon_file.h"
 #include "payload/container.h"
 #include "payload/settings.h"
+#include "support/scoped_state_reset.h"
 
 namespace install {
 namespace {
@@ -143,32 +144,23 @@ class UninstallRegistrationWin32 : public core::file_test::ScratchTest {
  protected:
   void SetUp() override {
     ScratchTest::SetUp();
-    Reset();
+    DeleteTestKeys();
     engine::Options().installation_directory = dir_;
     payload::Settings().product_name = kProduct;
   }
   void TearDown() override {
-    Reset();
+    DeleteTestKeys();
     engine::CloseStepLog();
     ScratchTest::TearDown();
   }
-  void Reset() {
-    payload::Settings() = payload::InstallSettings();
-    engine::Options().installation_directory.Clear();
-    engine::InstallationState& state = engine::Installation();
-    state.reinstall = false;
-    state.earlier_location.Clear();
-    state.earlier_version.Clear();
-    state.estimated_size = 0;
-    state.SharedFiles.Clear();
-    state.ProductFonts.Clear();
-    engine::FailureSummary().Clear();
-    SetRegistryValuesWriter(nullptr);
+  static void DeleteTestKeys() {
     DeleteKeyTree(KeyPath(kProduct));
     DeleteKeyTree(KeyPath(kMaster));
     DeleteKeyTree(kTestSoftwareKey);
   }
   String DataFolder() const { return core::JoinPath(dir_, "Uninstall"); }
+
+  engine::ScopedStateReset reset_;
 };
 
 TEST_F(UninstallRegistrationWin32, KeyHoldsEveryValueWithItsType) {
