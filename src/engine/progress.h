@@ -24,7 +24,9 @@ ProgressPageHandles& ProgressPage();
 // What the progress and status calls remember between calls: the tick counts of the last status
 // change and of the last dispatch of waiting messages (none before the first), and where and what
 // the paced progress posted last (a repeat of the same value to the same windows is left out).
+// The tick counts come from clock, the system's millisecond count unless a test sets its own.
 struct ProgressPacing {
+  DWORD(WINAPI* clock)() = &GetTickCount;
   DWORD status_changed = 0;
   DWORD last_pump = 0;
   bool pumped = false;

@@ -68,7 +68,7 @@ void SetProgressPaced(int percent) {
 }
 
 void ShowStatusText(const core::String& text) {
-  Pacing().status_changed = GetTickCount();
+  Pacing().status_changed = Pacing().clock();
   ProgressPageHandles& page = ProgressPage();
   HWND control = page.status_text;
   if (control == nullptr && page.page != nullptr) {
@@ -102,7 +102,7 @@ void SetStatusPaced(int n) { SetStatusTextPaced(payload::LanguageString(n)); }
 
 void PumpMessagesPaced() {
   const ProgressPacing& pacing = Pacing();
-  if (pacing.pumped && GetTickCount() - pacing.last_pump < kPumpIntervalMs) return;
+  if (pacing.pumped && pacing.clock() - pacing.last_pump < kPumpIntervalMs) return;
   PumpMessages();
 }
 
@@ -111,7 +111,7 @@ void HoldStatus() {
   const DWORD delay = payload::Settings().status_delay;
   // At most delay steps, so that a tick count that jumps cannot keep the loop going.
   for (DWORD step = 0; step < delay; ++step) {
-    if (GetTickCount() - Pacing().status_changed >= delay) break;
+    if (Pacing().clock() - Pacing().status_changed >= delay) break;
     PumpMessages();
     Sleep(kHoldStepMs);
   }
@@ -122,14 +122,14 @@ void HoldStatusFor(int ms) {
   const DWORD wait = static_cast<DWORD>(ms);
   for (;;) {
     PumpMessages();
-    if (GetTickCount() - Pacing().status_changed >= wait) break;
+    if (Pacing().clock() - Pacing().status_changed >= wait) break;
     Sleep(kHoldStepMs);
   }
 }
 
 bool PumpMessages() {
   ProgressPacing& pacing = Pacing();
-  pacing.last_pump = GetTickCount();
+  pacing.last_pump = pacing.clock();
   pacing.pumped = true;
   bool ended = false;
   MSG msg;

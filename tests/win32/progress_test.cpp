@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/process_state_win32.h"
+#include "engine/state.h"
 #include "payload/archive_hooks.h"
 #include "support/scoped_state_reset.h"
 
@@ -17,13 +18,20 @@ bool ProbeWaiting() {
   return PeekMessageW(&msg, nullptr, kProbeMessage, kProbeMessage, PM_NOREMOVE) != 0;
 }
 
+DWORD g_ticks = 0;
+DWORD WINAPI TestClock() { return g_ticks; }
+
 TEST(ProgressTest, PacedPumpDispatchesOnlyOnceTheIntervalHasPassed) {
   ScopedStateReset reset;  // no pacing left over from an earlier test
+  // The test's own clock: a busy machine that pauses the thread cannot change what it sees.
+  g_ticks = 1000;
+  CurrentState().progress_pacing.clock = &TestClock;
   PumpMessages();
   ASSERT_TRUE(PostThreadMessageW(GetCurrentThreadId(), kProbeMessage, 0, 0));
-  PumpMessagesPaced();  // right after a dispatch: the message waits
+  g_ticks += kPumpIntervalMs - 1;
+  PumpMessagesPaced();  // within the interval after a dispatch: the message waits
   EXPECT_TRUE(ProbeWaiting());
-  Sleep(kPumpIntervalMs + 30);
+  g_ticks += 1;
   PumpMessagesPaced();
   EXPECT_FALSE(ProbeWaiting());
 
