@@ -36,7 +36,9 @@ class FillValue {
 // takes the next value not yet used when that value is of its kind, and "%%" becomes "%". A
 // conversion that finds no value of its kind next stays as it is written (the value then waits
 // for the next conversion of its kind), and so does every other '%' sequence, flags and widths
-// included. Nothing is read beyond the values given, whatever the text holds.
+// included. Nothing is read beyond the values given, whatever the text holds. A UTF-16 text
+// (one that begins with the byte-order mark FF FE) is read by 16-bit units, and each byte of a
+// value becomes one unit, as the text's placeholders are filled.
 String FillText(const String& format, std::initializer_list<FillValue> values);
 
 // The conversion letters that FillText recognises in format, in order ("%%" is none): "dc" for

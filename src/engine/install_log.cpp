@@ -1,6 +1,7 @@
 #include "engine/install_log.h"
 
 #include "core/path.h"
+#include "core/text_fill.h"
 #include "engine/state.h"
 #include "engine/uninstall_record.h"
 #include "payload/settings_flags.h"
@@ -77,27 +78,7 @@ core::String FormatLogEnding(const core::String& failure_summary,
 }
 
 core::String FillLogPath(const core::String& format, const core::String& path) {
-  core::String out;
-  bool filled = false;
-  for (int i = 0; i < format.Length(); ++i) {
-    const char c = format.At(i);
-    if (c == '%' && i + 1 < format.Length()) {
-      const char next = format.At(i + 1);
-      if (next == '%') {
-        out.AppendChar('%');
-        ++i;
-        continue;
-      }
-      if (next == 's' && !filled) {
-        out.Append(path);
-        filled = true;
-        ++i;
-        continue;
-      }
-    }
-    out.AppendChar(c);
-  }
-  return out;
+  return core::FillText(format, {core::FillValue::Text(path)});
 }
 
 core::String InstallLogPath() {

@@ -50,7 +50,8 @@ core::String FormatLogHeader(const LogHeader& header);
 core::String FormatLogEnding(const core::String& failure_summary,
                              const core::String& completion_text);
 // The question text of language string 40 with the log path: its first "%s" becomes the path and
-// "%%" becomes "%"; every other byte, other '%' sequences included, stays as it is.
+// "%%" becomes "%"; every other byte, other '%' sequences included, stays as it is (core::FillText,
+// so a UTF-16 text is filled by 16-bit units).
 core::String FillLogPath(const core::String& format, const core::String& path);
 
 // The path of "Install.LOG" in the uninstall-data folder of the settings; empty when there is no

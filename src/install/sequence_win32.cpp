@@ -8,6 +8,7 @@
 #include "core/file.h"
 #include "core/path.h"
 #include "core/security.h"
+#include "core/text_fill.h"
 #include "core/version_compare.h"
 #include "core/windows_version.h"
 #include "engine/archive_boxes_win32.h"
@@ -115,9 +116,10 @@ void RunStartChecks(bool directory_given) {
   }
   if ((core::WindowsVersionBit() & settings.refused_windows_versions) != 0) {
     // The refusal names the running Windows in its short form without service pack ("Windows 7").
-    engine::ShowErrorFormat(String(kStringRefusedWindows).Text(),
-                        core::WindowsName(core::WINNAME_NO_SERVICE_PACK | core::WINNAME_SHORT)
-                            .Text());
+    const core::String windows =
+        core::WindowsName(core::WINNAME_NO_SERVICE_PACK | core::WINNAME_SHORT);
+    engine::ShowError(
+        core::FillText(String(kStringRefusedWindows), {core::FillValue::Text(windows)}).Text());
     Stop();
   }
   const uint8_t requirement = settings.administrator_requirement;
@@ -135,8 +137,9 @@ void RunStartChecks(bool directory_given) {
   if ((settings.F1 & payload::kF1AddOn) != 0) {
     core::String master_directory;
     if (!FindMasterDirectory(&master_directory)) {
-      engine::ShowErrorFormat(String(kStringMasterMissing).Text(),
-                          settings.master_display_name.Text());
+      engine::ShowError(core::FillText(String(kStringMasterMissing),
+                                       {core::FillValue::Text(settings.master_display_name)})
+                            .Text());
       Stop();
     }
     if (payload::InstallationDirectoryForm(settings.default_directory) ==

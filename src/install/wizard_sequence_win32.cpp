@@ -4,6 +4,7 @@
 #include "core/file.h"
 #include "core/registry.h"
 #include "core/system_message.h"
+#include "core/text_fill.h"
 #include "core/win32.h"
 #include "engine/command_line.h"
 #include "engine/exit.h"
@@ -167,8 +168,8 @@ int64_t SpaceNeededOn(char drive) {
                      core::ClusterSize(drive));
 }
 
-// Checks 3 to 11 of a typed directory; true when the loop may end. Each failure has told the
-// user why.
+// The checks of a typed directory, from its syntax to a probe file written into it; true when the
+// loop may end. Each failure has told the user why.
 bool AcceptDirectory(const core::String& directory, bool existing_installation) {
   const payload::InstallSettings& settings = payload::Settings();
   if (!IsDirectorySyntaxValid(directory)) {
@@ -178,7 +179,8 @@ bool AcceptDirectory(const core::String& directory, bool existing_installation) 
   }
   const char drive = DirectoryDriveLetter(directory);
   if (drive != 0 && !core::DriveExists(drive)) {
-    engine::ShowErrorFormat(String(kStringNoSuchDrive).Text(), drive);
+    engine::ShowError(
+        core::FillText(String(kStringNoSuchDrive), {core::FillValue::Char(drive)}).Text());
     return false;
   }
   if ((settings.F2 & payload::kF2LocalDrivesOnly) != 0 &&
@@ -192,13 +194,16 @@ bool AcceptDirectory(const core::String& directory, bool existing_installation) 
   }
   const core::String program_files = engine::FolderPath(engine::SystemFolder::ProgramFiles);
   if (IsSameFolderText(directory, program_files)) {
-    engine::ShowErrorFormat(String(kStringProgramFilesFolder).Text(), program_files.Text());
+    engine::ShowError(core::FillText(String(kStringProgramFilesFolder),
+                                     {core::FillValue::Text(program_files)})
+                          .Text());
     return false;
   }
   if (drive != 0 && (core::VolumeIsReadOnly(drive) ||
                      ((settings.F2 & payload::kF2NoRemovableDrives) != 0 &&
                       core::IsRemovableDrive(drive)))) {
-    engine::ShowErrorFormat(String(kStringReadOnlyDrive).Text(), drive);
+    engine::ShowError(
+        core::FillText(String(kStringReadOnlyDrive), {core::FillValue::Char(drive)}).Text());
     return false;
   }
   if (!existing_installation && drive != 0) {
@@ -206,17 +211,20 @@ bool AcceptDirectory(const core::String& directory, bool existing_installation) 
     int64_t total_bytes = 0;
     const int64_t needed = SpaceNeededOn(drive);
     if (core::DiskFree(drive, &free_bytes, &total_bytes) && free_bytes < needed) {
-      core::String question;
-      question.Format(String(kStringLowSpace).Text(), core::String::FormatSize(needed).Text(),
-                      drive, core::String::FormatSize(free_bytes).Text());
+      const core::String needed_text = core::String::FormatSize(needed);
+      const core::String free_text = core::String::FormatSize(free_bytes);
+      const core::String question =
+          core::FillText(String(kStringLowSpace),
+                         {core::FillValue::Text(needed_text), core::FillValue::Char(drive),
+                          core::FillValue::Text(free_text)});
       if (!engine::AskYesNo(question.Text(), String(kStringQuestionCaption).Text())) return false;
     }
   }
   const bool exists = core::DirectoryExists(directory);
   if ((settings.F1 & payload::kF1ConfirmDirectory) != 0) {
-    core::String question;
-    question.Format(String(exists ? kStringExistingFolder : kStringNewFolder).Text(),
-                    directory.Text());
+    const core::String question =
+        core::FillText(String(exists ? kStringExistingFolder : kStringNewFolder),
+                       {core::FillValue::Text(directory)});
     if (!engine::AskYesNo(question.Text(), String(kStringInstallationFolderCaption).Text())) {
       return false;
     }
@@ -224,7 +232,8 @@ bool AcceptDirectory(const core::String& directory, bool existing_installation) 
   if (!CreateInstallationFolder(directory)) return false;
   const core::String probe = core::MakeTempFile(directory, core::String(), core::FTEMP_NO_FALLBACK);
   if (probe.IsEmpty() || !core::DeleteFile(probe, 0)) {
-    engine::ShowErrorFormat(String(kStringNotWritable).Text(), directory.Text());
+    engine::ShowError(
+        core::FillText(String(kStringNotWritable), {core::FillValue::Text(directory)}).Text());
     return false;
   }
   return true;

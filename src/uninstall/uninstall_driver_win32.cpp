@@ -7,6 +7,7 @@
 #include "core/path.h"
 #include "core/registry.h"
 #include "core/security.h"
+#include "core/text_fill.h"
 #include "core/win32.h"
 #include "core/windows_version.h"
 #include "engine/command_line.h"
@@ -187,39 +188,7 @@ void FinishRegistration(UninstallRun& run, const core::String& name) {
 }  // namespace
 
 core::String FillLanguageFormat(int n, const core::String& value) {
-  const core::String format = payload::LanguageString(n);
-  // A UTF-16 text is read by 16-bit characters and gets each byte of the value widened to one,
-  // as its placeholders do, so that its characters stay aligned.
-  const bool wide = payload::IsWideText(format);
-  const int step = wide ? 2 : 1;
-  const auto unit = [&](int at) -> int {
-    if (at + step > format.Length()) return -1;
-    const int low = static_cast<unsigned char>(format[at]);
-    return wide ? low | static_cast<unsigned char>(format[at + 1]) << 8 : low;
-  };
-  core::String text;
-  bool filled = false;
-  int i = 0;
-  while (i < format.Length()) {
-    const int c = unit(i);
-    const int next = unit(i + step);
-    if (c == '%' && next == '%') {
-      text.Append(format.Text() + i, step);
-      i += 2 * step;
-    } else if (c == '%' && next == 's' && !filled) {
-      for (int j = 0; j < value.Length(); ++j) {
-        text.AppendChar(value[j]);
-        if (wide) text.AppendChar('\0');
-      }
-      filled = true;
-      i += 2 * step;
-    } else {
-      const int length = c < 0 ? format.Length() - i : step;
-      text.Append(format.Text() + i, length);
-      i += length;
-    }
-  }
-  return text;
+  return core::FillText(payload::LanguageString(n), {core::FillValue::Text(value)});
 }
 
 bool Uninstall(const core::String& product_name) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -103,6 +104,12 @@ bool ReadEngine(core::String* engine);
 bool BuildProject(const std::string& toml, const std::string& folder, const std::string& name,
                   std::string* installer, std::string* error,
                   builder::Project* project = nullptr);
+// The same with edit applied to the project as read before it is built: a way to make payloads
+// that the builder's own checks would refuse (a translation with stray conversions, say).
+bool BuildEditedProject(const std::string& toml, const std::string& folder,
+                        const std::string& name,
+                        const std::function<void(builder::Project*)>& edit,
+                        std::string* installer, std::string* error);
 
 // A folder for one scenario under the temporary folder: source files of a project are written
 // into it and the installers built there; it is removed with all it holds at the end.
@@ -121,6 +128,9 @@ class ProjectFolder {
   // failed build, which fails the test).
   std::string Build(const std::string& toml, const std::string& name,
                     builder::Project* project = nullptr) const;
+  // The same through BuildEditedProject.
+  std::string BuildEdited(const std::string& toml, const std::string& name,
+                          const std::function<void(builder::Project*)>& edit) const;
 
  private:
   std::string path_;

@@ -173,8 +173,19 @@ bool ReadEngine(core::String* engine) {
 
 bool BuildProject(const std::string& toml, const std::string& folder, const std::string& name,
                   std::string* installer, std::string* error, builder::Project* project) {
+  const auto keep = [&](builder::Project* p) {
+    if (project != nullptr) *project = *p;
+  };
+  return BuildEditedProject(toml, folder, name, keep, installer, error);
+}
+
+bool BuildEditedProject(const std::string& toml, const std::string& folder,
+                        const std::string& name,
+                        const std::function<void(builder::Project*)>& edit,
+                        std::string* installer, std::string* error) {
   builder::Project read;
   if (!builder::LoadProjectText(toml, name + ".toml", folder, &read, error)) return false;
+  edit(&read);
   core::String engine;
   if (!ReadEngine(&engine)) {
     *error = "engine not readable: " + EnginePath();
@@ -185,7 +196,6 @@ bool BuildProject(const std::string& toml, const std::string& folder, const std:
   const std::string path = folder + "\\" + name + ".exe";
   if (!builder::WriteBuildOutput(output, path, error)) return false;
   *installer = path;
-  if (project != nullptr) *project = read;
   return true;
 }
 
@@ -212,6 +222,13 @@ std::string ProjectFolder::Build(const std::string& toml, const std::string& nam
                                  builder::Project* project) const {
   std::string installer, error;
   EXPECT_TRUE(BuildProject(toml, path_, name, &installer, &error, project)) << error;
+  return installer;
+}
+
+std::string ProjectFolder::BuildEdited(const std::string& toml, const std::string& name,
+                                       const std::function<void(builder::Project*)>& edit) const {
+  std::string installer, error;
+  EXPECT_TRUE(BuildEditedProject(toml, path_, name, edit, &installer, &error)) << error;
   return installer;
 }
 

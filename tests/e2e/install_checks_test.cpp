@@ -75,6 +75,49 @@ TEST(InstallChecksE2E, RefusedWindowsVersionStopsWithItsMessage) {
   for (const StartCheck& c : cases) ExpectStops(c);
 }
 
+// What a hostile translation of the filled start-check texts can do: its stray conversions are
+// shown as written, the one value of each text fills its first conversion of the right kind, and
+// nothing is read that the engine did not pass.
+TEST(InstallChecksE2E, StrayConversionsInTranslatedTextsAreShownAsWritten) {
+  struct Case {
+    const char* name;
+    std::string toml_tail;
+    int string_number;
+    const char* message;
+  } cases[] = {
+      {"refused", "[install]\nrefused_windows = " + std::to_string(kWindows7Bit) + "\n", 61,
+       "Windows 7%s%n%x %d %c"},
+      {"add-on", "[product.master]\nuninstall_name = \"No Such Base\"\n"
+                 "display_name = \"Demo Base\"\n",
+       12, "Demo Base%s%n%x %d %c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProjectFolder folder(std::string("checks-hostile-") + c.name);
+    folder.Add("payload.txt", "payload");
+    const std::string product = std::string("Hostile ") + c.name;
+    const std::string toml = "[product]\nname = \"" + product + "\"\nversion = \"1.0\"\n" +
+                             c.toml_tail + "[[file]]\nsource = \"payload.txt\"\n";
+    const int n = c.string_number;
+    const std::string installer = folder.BuildEdited(toml, "hostile", [n](builder::Project* p) {
+      p->settings.strings.at(n).at(0) = "%s%s%n%x %d %c";
+    });
+    ASSERT_FALSE(installer.empty());
+    const std::string dir = std::string("C:\\VT\\Hostile-") + c.name;
+    EngineRun run;
+    ASSERT_TRUE(run.StartProgram(installer, "/d:\"" + dir + "\""));
+    ui_driver::Window box;
+    std::string text;
+    ASSERT_TRUE(WaitForMessageBox(run.id(), "Error", kTimeoutMs, &text, &box));
+    EXPECT_EQ(text, c.message);
+    ASSERT_TRUE(ui_driver::PressButton(box, IDOK));
+    DWORD code = 99;
+    ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &code));
+    EXPECT_EQ(code, 1u);
+    ExpectNothingInstalled(dir, product);
+  }
+}
+
 TEST(InstallChecksE2E, VersionsThatAreNotRefusedInstall) {
   ProjectFolder folder("checks-allowed");
   folder.Add("payload.txt", "payload");

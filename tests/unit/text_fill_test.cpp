@@ -65,6 +65,31 @@ TEST(TextFill, ValuesWaitForTheirKindAndNumbersKeepTheirSign) {
   EXPECT_EQ(S(FillText(String("[%s] %s"), {FillValue::Text(percent)})), "[100%s] %s");
 }
 
+// A UTF-16 text as the language table holds it: the byte-order mark, then 16-bit units.
+String Wide(const char* ascii) {
+  std::string bytes = "\xFF\xFE";
+  for (const char* p = ascii; *p != '\0'; ++p) {
+    bytes += *p;
+    bytes += '\0';
+  }
+  return String(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+TEST(TextFill, Utf16TextsAreFilledByUnitsWithWidenedValues) {
+  const String font("Caf\xE9");
+  EXPECT_EQ(S(FillText(Wide("Remove %s? 100%% %d"), {FillValue::Text(font)})),
+            S(Wide("Remove Caf\xE9? 100% %d")));
+  EXPECT_EQ(S(FillText(Wide("disk %d in %c:"), {FillValue::Number(12), FillValue::Char('D')})),
+            S(Wide("disk 12 in D:")));
+  // A '%' byte that is half of another unit is no conversion, and an odd last byte stays.
+  String odd = Wide("%s");
+  odd.AppendChar('%');
+  EXPECT_EQ(S(FillText(odd, {FillValue::Text(font)})), S(Wide("Caf\xE9")) + "%");
+  const char half[] = {'\xFF', '\xFE', '\x25', '\x73', 's', '\0'};
+  EXPECT_EQ(S(FillText(String(half, 6), {FillValue::Text(font)})), std::string(half, 6));
+  EXPECT_EQ(S(ConversionsOf(Wide("%d of %s, %%s"))), "ds");
+}
+
 TEST(TextFill, ConversionsAreListedInOrder) {
   struct Case {
     const char* format;
