@@ -33,7 +33,12 @@ struct StartCheck {
   std::string options;
   const char* tail;     // after the /d: option
   const char* message;  // the error box's text, or null when the installer ends silently
+  // A language string given a hostile translation in the payload (past the builder's check of
+  // translations), or -1.
+  int hostile_string = -1;
 };
+
+constexpr char kHostileText[] = "%s%s%n%x %d %c";
 
 // Runs each case's installer and expects its error box (answered with OK) or a silent end, exit
 // code 1 and nothing installed.
@@ -42,8 +47,13 @@ void ExpectStops(const StartCheck& c) {
   ProjectFolder folder(std::string("checks-") + c.name);
   folder.Add("payload.txt", "payload");
   const std::string product = std::string("Check ") + c.name;
+  const int n = c.hostile_string;
+  const std::string toml = Project(product, c.install_keys, c.options);
   const std::string installer =
-      folder.Build(Project(product, c.install_keys, c.options), "check");
+      n < 0 ? folder.Build(toml, "check")
+            : folder.BuildEdited(toml, "check", [n](builder::Project* p) {
+                p->settings.strings.at(n).at(0) = kHostileText;
+              });
   ASSERT_FALSE(installer.empty());
   const std::string dir = std::string("C:\\VT\\Check-") + c.name;
   EngineRun run;
@@ -79,43 +89,14 @@ TEST(InstallChecksE2E, RefusedWindowsVersionStopsWithItsMessage) {
 // shown as written, the one value of each text fills its first conversion of the right kind, and
 // nothing is read that the engine did not pass.
 TEST(InstallChecksE2E, StrayConversionsInTranslatedTextsAreShownAsWritten) {
-  struct Case {
-    const char* name;
-    std::string toml_tail;
-    int string_number;
-    const char* message;
-  } cases[] = {
-      {"refused", "[install]\nrefused_windows = " + std::to_string(kWindows7Bit) + "\n", 61,
-       "Windows 7%s%n%x %d %c"},
-      {"add-on", "[product.master]\nuninstall_name = \"No Such Base\"\n"
-                 "display_name = \"Demo Base\"\n",
-       12, "Demo Base%s%n%x %d %c"},
+  const StartCheck cases[] = {
+      {"hostile-refused", "refused_windows = " + std::to_string(kWindows7Bit) + "\n", "", "",
+       "Windows 7%s%n%x %d %c", 61},
+      {"hostile-add-on",
+       "[product.master]\nuninstall_name = \"No Such Base\"\ndisplay_name = \"Demo Base\"\n", "",
+       "", "Demo Base%s%n%x %d %c", 12},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ProjectFolder folder(std::string("checks-hostile-") + c.name);
-    folder.Add("payload.txt", "payload");
-    const std::string product = std::string("Hostile ") + c.name;
-    const std::string toml = "[product]\nname = \"" + product + "\"\nversion = \"1.0\"\n" +
-                             c.toml_tail + "[[file]]\nsource = \"payload.txt\"\n";
-    const int n = c.string_number;
-    const std::string installer = folder.BuildEdited(toml, "hostile", [n](builder::Project* p) {
-      p->settings.strings.at(n).at(0) = "%s%s%n%x %d %c";
-    });
-    ASSERT_FALSE(installer.empty());
-    const std::string dir = std::string("C:\\VT\\Hostile-") + c.name;
-    EngineRun run;
-    ASSERT_TRUE(run.StartProgram(installer, "/d:\"" + dir + "\""));
-    ui_driver::Window box;
-    std::string text;
-    ASSERT_TRUE(WaitForMessageBox(run.id(), "Error", kTimeoutMs, &text, &box));
-    EXPECT_EQ(text, c.message);
-    ASSERT_TRUE(ui_driver::PressButton(box, IDOK));
-    DWORD code = 99;
-    ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &code));
-    EXPECT_EQ(code, 1u);
-    ExpectNothingInstalled(dir, product);
-  }
+  for (const StartCheck& c : cases) ExpectStops(c);
 }
 
 TEST(InstallChecksE2E, VersionsThatAreNotRefusedInstall) {
