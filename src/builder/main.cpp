@@ -38,7 +38,14 @@ namespace fs = std::filesystem;
 
 const char kUsage[] =
     "usage: vantorell-build PROJECT [-o OUT] [--engine PATH]\n"
-    "       vantorell-build inspect SETUP.EXE\n";
+    "       vantorell-build inspect SETUP.EXE\n"
+    "       vantorell-build --help | --version\n"
+    "\n"
+    "Builds the installer of a project file, or checks an installer with inspect. OUT defaults\n"
+    "to the project's [output] file, else the project file's name with \".exe\"; its folder is\n"
+    "created when missing.\n"
+    "Exit codes: 0 done, 1 the project, the engine or the installer is at fault (the message\n"
+    "says where), 2 the command line is wrong.\n";
 
 std::string Str(const core::String& s) { return std::string(s.Text(), s.Length()); }
 
@@ -392,6 +399,9 @@ int main(int argc, char** argv) {
       (a == "-o" ? out : engine) = argv[++i];
     } else if (a == "-h" || a == "--help") {
       std::fputs(builder::kUsage, stdout);
+      return 0;
+    } else if (a == "--version") {
+      std::printf("vantorell-build %s\n", VANTORELL_VERSION);
       return 0;
     } else if (project.empty() && !a.empty() && a[0] != '-') {
       project = a;

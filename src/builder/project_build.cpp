@@ -173,6 +173,12 @@ bool WriteBuildOutput(const BuildOutput& output, const std::string& path, std::s
     out.close();
     return static_cast<bool>(out);
   };
+  // The installer's folder is made when it does not exist yet ("-o dist/setup.exe").
+  if (target.has_parent_path()) {
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    if (ec) return fail(target.parent_path().string() + ": cannot create the folder");
+  }
   if (!write(target, output.installer)) return fail(path + ": cannot write the installer");
   for (size_t i = 0; i < output.volumes.size(); ++i) {
     const fs::path name = target.parent_path() / output.volume_names[i];

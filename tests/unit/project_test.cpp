@@ -322,16 +322,35 @@ TEST_F(ProjectTest, MissingProjectFileIsAnError) {
   EXPECT_EQ(error, path + ": cannot read the project file");
 }
 
-TEST_F(ProjectTest, NothingIsWrittenWhenTheOutputCannotBeWritten) {
+TEST_F(ProjectTest, MissingOutputFoldersAreCreated) {
   Write("a.txt", "a");
   Project project;
   ASSERT_EQ(Load("[product]\nname = \"A\"\n[[file]]\nsource = \"a.txt\"\n", &project), "");
   const BuildOutput output = Build(project);
   std::string error;
-  const fs::path target = dir_ / "missing-folder" / "setup.exe";
+  const fs::path target = dir_ / "dist" / "win" / "setup.exe";
+  ASSERT_TRUE(WriteBuildOutput(output, target.string(), &error)) << error;
+  EXPECT_EQ(fs::file_size(target), static_cast<uintmax_t>(output.installer.Length()));
+}
+
+TEST_F(ProjectTest, NothingIsWrittenWhenTheOutputCannotBeWritten) {
+  Write("a.txt", "a");
+  Write("blocker", "not a folder");
+  Project project;
+  ASSERT_EQ(Load("[product]\nname = \"A\"\n[[file]]\nsource = \"a.txt\"\n", &project), "");
+  const BuildOutput output = Build(project);
+  std::string error;
+  // The output's folder would have to be made where a file stands.
+  const fs::path target = dir_ / "blocker" / "setup.exe";
   EXPECT_FALSE(WriteBuildOutput(output, target.string(), &error));
-  EXPECT_EQ(error, target.string() + ": cannot write the installer");
-  EXPECT_FALSE(fs::exists(dir_ / "missing-folder"));
+  EXPECT_EQ(error, (dir_ / "blocker").string() + ": cannot create the folder");
+  EXPECT_TRUE(fs::is_regular_file(dir_ / "blocker"));
+  // A folder that exists but cannot take the file: the installer's own message.
+  fs::create_directories(dir_ / "taken" / "setup.exe.part");
+  error.clear();
+  EXPECT_FALSE(WriteBuildOutput(output, (dir_ / "taken" / "setup.exe").string(), &error));
+  EXPECT_EQ(error, (dir_ / "taken" / "setup.exe").string() + ": cannot write the installer");
+  EXPECT_FALSE(fs::exists(dir_ / "taken" / "setup.exe"));
 }
 
 // --- defaults and the language table ---------------------------------------------------------
