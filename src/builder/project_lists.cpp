@@ -7,6 +7,20 @@
 #include "payload/settings_records.h"
 
 namespace builder {
+namespace {
+
+// A list entry's "value": a whole number from min to max, kept as its decimal text, or a text.
+void ReadValueText(Table& t, int64_t min, int64_t max, core::String* out) {
+  if (t.Has("value") && t.raw()->get("value")->is_integer()) {
+    int64_t v = 0;
+    t.Int("value", min, max, &v);
+    *out = ToString(std::to_string(v));
+  } else {
+    t.Text("value", out);
+  }
+}
+
+}  // namespace
 
 void ReadTexts(Table& parent, const char* key, int max, std::vector<core::String>* out) {
   for (Table t : parent.Tables(key)) {
@@ -39,13 +53,7 @@ void ReadDeletions(Table& root, SettingsData* s) {
               {"size-at-least", 5},
               {"size-at-most", 6}},
              0, 255, &rule.condition);
-    if (t.Has("value") && t.raw()->get("value")->is_integer()) {
-      int64_t v = 0;
-      t.Int("value", INT64_MIN, INT64_MAX, &v);
-      rule.condition_value = ToString(std::to_string(v));
-    } else {
-      t.Text("value", &rule.condition_value);
-    }
+    ReadValueText(t, INT64_MIN, INT64_MAX, &rule.condition_value);
     t.U32("options", &rule.options);
     bool at_restart = false;
     if (t.Bool("at_restart", &at_restart) && at_restart) rule.options |= 0x2;
@@ -102,13 +110,7 @@ void ReadRegistry(Table& root, SettingsData* s) {
     t.RequiredText("path", "a registry path with a value name", &r.value_path);
     t.Choice("type", {{"string", 1}, {"expand", 2}, {"dword", 4}}, 0, 255, &r.type);
     if (r.type == 0) r.type = 1;
-    if (t.Has("value") && t.raw()->get("value")->is_integer()) {
-      uint32_t v = 0;
-      t.U32("value", &v);
-      r.data = ToString(std::to_string(v));
-    } else {
-      t.Text("value", &r.data);
-    }
+    ReadValueText(t, 0, 0xFFFFFFFFll, &r.data);
     t.Finish();
     s->registry_values.push_back(r);
   }

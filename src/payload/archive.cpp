@@ -211,10 +211,9 @@ void ArchiveReader::AskForVolume(int number, bool prefix) {
   }
   // The question names the volume's drive by the first letter of its path.
   const char drive = volume_path_.IsEmpty() ? ' ' : volume_path_[0];
-  question_format_ = LanguageString(kStringInsertDisk);
   // A translation decides the words, never what is read: its "%d" and "%c" are filled safely.
-  question_.Append(core::FillText(question_format_, {core::FillValue::Number(number),
-                                                     core::FillValue::Char(drive)}));
+  question_.Append(core::FillText(LanguageString(kStringInsertDisk),
+                                  {core::FillValue::Number(number), core::FillValue::Char(drive)}));
   caption_ = LanguageString(kStringNextDiskCaption);
   const ArchiveHooks& hooks = CurrentArchiveHooks();
   if (hooks.ask_ok_cancel(question_, caption_)) return;

@@ -190,7 +190,6 @@ class ArchiveReader {
   int32_t write_position_ = 0;
   uint32_t expected_identifier_ = 0;
   core::String volume_path_;
-  core::String question_format_;
   core::String question_;
   core::String caption_;
 
