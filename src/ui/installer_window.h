@@ -6,11 +6,14 @@
 #include <cstdint>
 
 #include "core/string.h"
+#include "core/win32.h"
 
 namespace ui {
 
 // Creates the full-screen installer window while the settings are read (unless F1 0x20000000).
 void CreateInstallerWindow();
+// The installer window, which owns the pages and the message boxes (null when there is none).
+HWND InstallerWindowHandle();
 // Gives the window its title fallback (language string 0) and shows it.
 void ShowInstallerWindow();
 // Whether the window holds a background picture, and writes it as a BMP file (false when none).

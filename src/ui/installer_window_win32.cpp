@@ -5,6 +5,7 @@
 namespace ui {
 
 void CreateInstallerWindow() {}
+HWND InstallerWindowHandle() { return nullptr; }
 void ShowInstallerWindow() {}
 bool HasBackgroundPicture() { return false; }
 bool SaveBackgroundPictureTo(const core::String& path) { return false; }
