@@ -116,6 +116,13 @@ bool WriteUninstallValues(core::RegistryKey* key, const core::String& uninstall_
   key->WriteString("UninstallSubdir", settings.UninstallSubdir, REGKEY_DELETE_EMPTY);
   key->WriteDword("ShortcutMode", settings.ShortcutMode == 1 ? 1 : 0, REGKEY_DELETE_EMPTY);
   key->WriteString("NotifyURL", settings.NotifyURL, REGKEY_DELETE_EMPTY);
+  // The exit codes for deployment tools reach the uninstaller here (the flag words hold F1 and F2
+  // only); without the option the value is not there, as older uninstallers expect.
+  if ((settings.F3 & payload::kF3StandardExitCodes) != 0) {
+    key->WriteDword("StandardExitCodes", 1, 0);
+  } else {
+    key->DeleteValue("StandardExitCodes");
+  }
   uint32_t kib = 0;
   if (EstimatedSizeKib(state.estimated_size, &kib)) {
     key->WriteDword("EstimatedSize", kib, 0);
