@@ -66,7 +66,7 @@ bool StartSelfDeleteBatch() {
   const core::String text =
       SelfDeleteBatchText(executable, engine::Options().installation_directory,
                           payload::Settings().UninstallSubdir, batch_path);
-  if (core::SaveFile(batch_path, text.Text(), text.Length()) != 0) return false;
+  if (text.IsEmpty() || core::SaveFile(batch_path, text.Text(), text.Length()) != 0) return false;
   return StartBatchHidden(batch_path);
 }
 

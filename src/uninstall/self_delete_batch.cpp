@@ -9,7 +9,9 @@ namespace {
 // The sub-folder lines stop after this many, whatever the sub-folder path holds.
 constexpr int kMaxSubfolderLines = 50;
 
+// A line for a path that cannot be quoted is left out: such a path names no file or folder.
 void AppendQuotedLine(core::String* text, const char* command, const core::String& path) {
+  if (!CanQuoteInBatch(path)) return;
   text->Append(command);
   text->Append(" \"");
   text->Append(BatchLiteral(path));
@@ -31,6 +33,14 @@ core::String ParentOf(const core::String& path) {
 
 const char kSelfDeleteBatchName[] = "delunins.bat";
 
+bool CanQuoteInBatch(const core::String& path) {
+  for (int i = 0; i < path.Length(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(path[i]);
+    if (c < 0x20 || c == '"') return false;
+  }
+  return true;
+}
+
 core::String BatchLiteral(const core::String& path) {
   core::String literal;
   for (int i = 0; i < path.Length(); ++i) {
@@ -46,6 +56,7 @@ core::String SelfDeleteBatchText(const core::String& executable,
                                  const core::String& uninstall_subdir,
                                  const core::String& batch_path) {
   core::String text;
+  if (!CanQuoteInBatch(executable) || !CanQuoteInBatch(batch_path)) return text;
   text.Append(":Repeat\r\n");
   AppendQuotedLine(&text, "del", executable);
   text.Append("if exist \"");

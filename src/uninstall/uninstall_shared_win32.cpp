@@ -17,6 +17,7 @@
 #include "payload/language_ids.h"
 #include "payload/settings.h"
 #include "payload/settings_flags.h"
+#include "uninstall/shared_tokens.h"
 #include "uninstall/uninstall_driver.h"
 
 namespace uninstall {
@@ -25,61 +26,9 @@ namespace {
 constexpr int kProgressPageMs = 600;
 
 constexpr char kSharedDllsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
-constexpr unsigned char kTypeLibraryFlag = 0xA9;
-
-// Takes the next double-quoted text from *at on; a doubled quote inside stands for one. False
-// when no further quote opens a text.
-bool NextQuoted(const core::String& text, int* at, core::String* out) {
-  const int open = text.FindChar('"', *at);
-  if (open < 0) return false;
-  out->Clear();
-  int i = open + 1;
-  while (i < text.Length()) {
-    if (text[i] == '"') {
-      if (i + 1 < text.Length() && text[i + 1] == '"') {
-        out->AppendChar('"');
-        i += 2;
-        continue;
-      }
-      break;
-    }
-    out->AppendChar(text[i]);
-    ++i;
-  }
-  *at = i + 1;
-  return true;
-}
-
 void BroadcastFontChange() {
   DWORD_PTR result = 0;
   SendMessageTimeoutA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0, SMTO_ABORTIFHUNG, 1000, &result);
-}
-
-// One shared-file token: the path and the flags taken off its end.
-struct SharedToken {
-  core::String path;
-  bool unregister_server = false;
-  bool keep_file = false;
-  bool unregister_type_library = false;
-};
-
-SharedToken ParseSharedToken(const core::String& token) {
-  SharedToken parsed;
-  parsed.path = token;
-  if (parsed.path.EndsWith('^')) {
-    parsed.unregister_server = true;
-    parsed.path.DeleteLast(1);
-  }
-  if (parsed.path.EndsWith(' ')) {
-    parsed.keep_file = true;
-    parsed.path.DeleteLast(1);
-  }
-  if (!parsed.path.IsEmpty() &&
-      static_cast<unsigned char>(parsed.path.Last()) == kTypeLibraryFlag) {
-    parsed.unregister_type_library = true;
-    parsed.path.DeleteLast(1);
-  }
-  return parsed;
 }
 
 void UnregisterServer(const core::String& path) {

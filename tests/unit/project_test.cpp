@@ -307,6 +307,39 @@ TEST_F(ProjectTest, SyntaxErrorNamesTheLine) {
   EXPECT_EQ(error.rfind("p.toml:3: syntax error: ", 0), 0u) << error;
 }
 
+// Characters beyond ASCII are read in texts and comments, and refused with their line anywhere
+// else (the parser must never meet them there: its blank test is undefined for most of them).
+TEST_F(ProjectTest, CharactersBeyondAsciiOnlyInTextsAndComments) {
+  Project project;
+  const std::string good =
+      "# Caf\xC3\xA9 M\xC3\xBCnster\n[product]\nname = \"Bars Caf\xC3\xA9\"\n"
+      "description = 'C:\\M\xC3\xBCnster \"x\"'\npublisher = \"\"\"\n\xD1\x83 \\\" \"\"\"\n"
+      "version = '''\xC3\xA9'''\n";
+  EXPECT_EQ(Load(good, &project), "");
+  // The values are the texts as written, escapes, backslashes and quotes included.
+  EXPECT_EQ(Str(project.settings.product_name), "Bars Caf\xC3\xA9");
+  EXPECT_EQ(Str(project.settings.Publisher), "\xD1\x83 \" ");
+  EXPECT_EQ(Str(project.settings.product_description), "C:\\M\xC3\xBCnster \"x\"");
+  const std::string outside =
+      "syntax error: a character beyond ASCII outside a quoted text (TOML allows such characters "
+      "only in texts and comments)";
+  struct Case {
+    const char* text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"[product]\nname = \"A\"\nversion = \xD1\x83\n", "p.toml:3: " + outside},
+      {"[product]\n\xC3\xA9 = 1\n", "p.toml:2: " + outside},
+      {"[product]\nname = \"\\\xC3\xA9\"\n",
+       "p.toml:2: syntax error: a character beyond ASCII after an escape's backslash"},
+      {"[product]\nname = \"\xC3\x28\"\n", "p.toml:2: syntax error: a text that is not UTF-8"},
+      {"[product]\nname = 'a\n\xC3\xA9'\n",
+       "p.toml:3: syntax error: a character beyond ASCII outside a quoted text (TOML allows such "
+       "characters only in texts and comments)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Load(c.text, &project), c.error) << c.text;
+}
+
 TEST_F(ProjectTest, MoreThanTwentyLicencesIsAnError) {
   std::string text = "[product]\nname = \"A\"\n";
   for (int i = 0; i < 21; ++i) text += "[[licence]]\ntext = \"L\"\n";
