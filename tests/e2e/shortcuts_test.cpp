@@ -448,7 +448,14 @@ TEST_F(ShortcutsE2E, AllUsersModeLinksIntoTheCommonFoldersAndTheirGroupGoes) {
       "name = \"Common Tool\"\n"
       "desktop = true\n"
       "startup = true\n"
-      "arguments = '--all'\n",
+      "arguments = '--all'\n"
+      // Straight into the all-users desktop as an extra folder: the record names the desktop
+      // itself as the link's folder, which the uninstaller must leave even when it is empty.
+      "[[shortcut]]\n"
+      "target = '%InstallDir%\\tool.exe'\n"
+      "name = \"Extra On Desktop\"\n"
+      "start_menu = false\n"
+      "extra_folder = '%DesktopAllDir%'\n",
       "common");
   ASSERT_TRUE(MakeFolders("C:\\VT"));
   const std::set<std::string> before = FilesOfDriveC();
@@ -470,7 +477,11 @@ TEST_F(ShortcutsE2E, AllUsersModeLinksIntoTheCommonFoldersAndTheirGroupGoes) {
        dir + "\\tool.exe", SW_SHOWNORMAL},
       {group + "\\Uninstall VT Common Links.LNK", uninstaller, "/u:\"VT Common Links\"", "",
        uninstaller, SW_SHOWNORMAL},
+      {common_desktop_ + "\\Extra On Desktop.LNK", dir + "\\tool.exe", "", dir,
+       dir + "\\tool.exe", SW_SHOWNORMAL},
   });
+  EXPECT_NE(std::string::npos,
+            ReadFileText(dir + "\\Uninstall\\Uninstall.DAT").find("~" + common_desktop_ + "\r\n"));
   EXPECT_FALSE(PathExists(desktop_ + "\\Common Tool.LNK"));
   EXPECT_FALSE(PathExists(programs_ + "\\VT Common Group"));
 
