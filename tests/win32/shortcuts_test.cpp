@@ -10,12 +10,14 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
 
 #include "core/file.h"
 #include "core/path.h"
+#include "core/windows_version.h"
 #include "engine/command_line.h"
 #include "engine/install_log.h"
 #include "engine/system_folders.h"
@@ -152,6 +154,40 @@ TEST_F(ShortcutsWin32, FoldersMadeNamesKeptAndFailuresGiveTheirReason) {
   SetLastError(0);
   EXPECT_FALSE(CreateShellLink(long_path, target, "", "", "", 0));
   EXPECT_EQ(DWORD{ERROR_FILENAME_EXCED_RANGE}, GetLastError());
+}
+
+// Run once as the prefix's Windows and once as Windows 98 (VANTORELL_EXPECT_WINDOWS_95_OR_98=1).
+TEST_F(ShortcutsWin32, AllUsersProgramsLinkIsWrittenForTheUserTooOnWindows98) {
+  const char* expect = getenv("VANTORELL_EXPECT_WINDOWS_95_OR_98");
+  const bool windows98 = expect != nullptr && expect[0] == '1';
+  ASSERT_EQ(windows98, core::IsWindows95Or98());
+  Make("tool.exe", "MZ");
+  const String group = "VT Win98 Group";
+  const String common = core::JoinPath(engine::FolderPath(engine::SystemFolder::ProgramsAll), group);
+  const String user = core::JoinPath(engine::FolderPath(engine::SystemFolder::Programs), group);
+  ASSERT_FALSE(common.EqualsNoCase(user));
+  String link;
+  String second("stale");
+  EXPECT_TRUE(CreateProgramsShortcut(core::JoinPath(group, "Tool"), Path("tool.exe"), "", "", "",
+                                     kLinkAllUsers, &link, &second));
+  EXPECT_EQ(S(common) + "\\Tool.LNK", S(link));
+  EXPECT_TRUE(core::FileExists(link));
+  if (windows98) {
+    EXPECT_EQ(S(user) + "\\Tool.LNK", S(second));
+    EXPECT_TRUE(Read(second).loaded);
+  } else {
+    EXPECT_EQ("", S(second));
+    EXPECT_FALSE(core::FileExists(user + "\\Tool.LNK"));
+  }
+  // The current user's link alone is never doubled.
+  EXPECT_TRUE(CreateProgramsShortcut(core::JoinPath(group, "Mine"), Path("tool.exe"), "", "", "",
+                                     0, &link, &second));
+  EXPECT_EQ(S(user) + "\\Mine.LNK", S(link));
+  EXPECT_EQ("", S(second));
+  EXPECT_FALSE(core::FileExists(common + "\\Mine.LNK"));
+  for (const String& folder : {common, user}) {
+    if (core::DirectoryExists(folder)) core::DeleteTree(folder, 0);
+  }
 }
 
 // The whole step over settings made here, with the folders of the running prefix.
