@@ -13,10 +13,6 @@ namespace {
 constexpr int kShowMinimizedNoActivate = 7;  // SW_SHOWMINNOACTIVE
 constexpr int kShowMaximizedCommand = 3;     // SW_SHOWMAXIMIZED
 
-// The drive-kind bits that the USB test looks at, and the answer it wants: removable media, and
-// neither fixed media, a CD-ROM, a RAM disk nor a network drive.
-constexpr int kUsbKindMask = 0x2E;
-constexpr int kUsbKind = 0x4;
 // The storage-device descriptor: its bus type is the 32-bit value at byte 28; 7 is USB.
 constexpr int kBusTypeOffset = 28;
 constexpr int kMinimumDescriptorLength = 32;
@@ -144,7 +140,7 @@ core::String RootShortcutPath(char drive, const core::String& name) {
 
 bool IsUsbInstallationDrive(const DriveAnswers& answers) {
   if (!core::IsLetter(static_cast<unsigned char>(answers.letter))) return false;
-  if ((answers.kind & kUsbKindMask) != kUsbKind) return false;
+  if ((answers.kind & kUsbDriveKindMask) != kUsbDriveKind) return false;
   if (!answers.device_opened) {
     const unsigned char upper = core::AsciiUpper(static_cast<unsigned char>(answers.letter));
     return upper != 'A' && upper != 'B';

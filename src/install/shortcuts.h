@@ -89,6 +89,11 @@ core::Array<core::String> TextCopyNames(const core::Array<core::String>& texts,
 // The root shortcut's link: "%c:\%s.lnk" with the drive letter and the name.
 core::String RootShortcutPath(char drive, const core::String& name);
 
+// The drive-kind bits (core::DriveKind) that the USB test looks at, and the answer it wants:
+// removable media, and neither fixed media, a CD-ROM, a RAM disk nor a network drive.
+constexpr int kUsbDriveKindMask = 0x2E;
+constexpr int kUsbDriveKind = 0x4;
+
 // What the system answered about the installation drive for the USB test.
 struct DriveAnswers {
   char letter = 0;          // the installation folder's drive letter, 0 when it has none
@@ -126,6 +131,11 @@ bool CreateProgramsShortcut(const core::String& name, const core::String& target
                             const core::String& arguments, const core::String& working_folder,
                             const core::String& icon, unsigned flags, core::String* link,
                             core::String* second);
+
+// The running system's answers for the USB test of the folder's drive: its letter and kind and,
+// for a removable drive only, whether its device opened and the storage-device descriptor that
+// the property query returned (the buffer grown by 4,096 bytes up to 81,920 while too small).
+DriveAnswers AskInstallationDrive(const core::String& folder);
 
 // The whole shortcut step of the installation: the uninstaller and log entries added to the
 // settings' list, every entry prepared and placed, the uninstaller shortcuts and the root

@@ -279,22 +279,11 @@ bool QueryDriveDescriptor(char letter, core::String* descriptor) {
   return true;
 }
 
-bool InstallationDriveIsUsb(const core::String& folder) {
-  DriveAnswers answers;
-  answers.letter = core::DriveOf(folder);
-  if (answers.letter == 0) return false;
-  answers.kind = core::DriveKind(answers.letter);
-  if ((answers.kind & 0x2E) == 0x4) {
-    answers.device_opened = QueryDriveDescriptor(answers.letter, &answers.descriptor);
-  }
-  return IsUsbInstallationDrive(answers);
-}
-
 // The root shortcut, inside the fault guard.
 void PlaceRootShortcut(void* /*context*/) {
   const payload::InstallSettings& settings = payload::Settings();
   const core::String& folder = engine::Options().installation_directory;
-  if (!InstallationDriveIsUsb(folder)) return;
+  if (!IsUsbInstallationDrive(AskInstallationDrive(folder))) return;
   core::String target = settings.root_shortcut_target;
   engine::ExpandPathVariables(&target);
   core::String name = settings.root_shortcut_name;
@@ -337,6 +326,17 @@ core::Array<core::String> WizardTexts(int first_string, const core::Array<core::
 }
 
 }  // namespace
+
+DriveAnswers AskInstallationDrive(const core::String& folder) {
+  DriveAnswers answers;
+  answers.letter = core::DriveOf(folder);
+  if (answers.letter == 0) return answers;
+  answers.kind = core::DriveKind(answers.letter);
+  if ((answers.kind & kUsbDriveKindMask) == kUsbDriveKind) {
+    answers.device_opened = QueryDriveDescriptor(answers.letter, &answers.descriptor);
+  }
+  return answers;
+}
 
 bool CreateShellLink(const core::String& link_path, const core::String& target,
                      const core::String& arguments, const core::String& working_folder,

@@ -190,6 +190,35 @@ TEST_F(ShortcutsWin32, AllUsersProgramsLinkIsWrittenForTheUserTooOnWindows98) {
   }
 }
 
+// The drive questions of the root shortcut's USB test. A fixed disk's device is not asked. The
+// removable case runs in a prefix whose drive VANTORELL_REMOVABLE_DRIVE is a floppy-type drive
+// (tests/win32/removable_drive.sh): Wine opens its device and answers the property query with a
+// whole descriptor whose bus type is 1 (SCSI), so it is removable without being a USB drive; a
+// USB answer is not to be had from Wine (the decision over such answers is a native test).
+TEST(ShortcutsDriveWin32, TheDeviceOfARemovableDriveIsAskedForItsBusType) {
+  const DriveAnswers fixed = AskInstallationDrive("C:\\Program Files\\Product");
+  EXPECT_EQ('C', fixed.letter);
+  EXPECT_EQ(core::DRIVE_KIND_PRESENT | core::DRIVE_KIND_FIXED_MEDIA, fixed.kind);
+  EXPECT_FALSE(fixed.device_opened);
+  EXPECT_FALSE(IsUsbInstallationDrive(fixed));
+  EXPECT_EQ(0, AskInstallationDrive("\\\\server\\share\\Product").letter);
+
+  const char* removable = getenv("VANTORELL_REMOVABLE_DRIVE");
+  if (removable == nullptr || removable[0] == 0) {
+    GTEST_SKIP() << "no removable drive in this prefix (tests/win32/removable_drive.sh makes one)";
+  }
+  const String folder = String::Formatted("%c:\\Product", removable[0]);
+  const DriveAnswers answers = AskInstallationDrive(folder);
+  EXPECT_EQ(removable[0], answers.letter);
+  EXPECT_EQ(core::DRIVE_KIND_PRESENT | core::DRIVE_KIND_REMOVABLE_MEDIA, answers.kind);
+  ASSERT_TRUE(answers.device_opened);
+  ASSERT_GE(answers.descriptor.Length(), 32);
+  uint32_t bus_type = 0;
+  memcpy(&bus_type, answers.descriptor.Text() + 28, sizeof(bus_type));
+  EXPECT_EQ(1u, bus_type);
+  EXPECT_FALSE(IsUsbInstallationDrive(answers));
+}
+
 // The whole step over settings made here, with the folders of the running prefix.
 class ShortcutStepWin32 : public ShortcutsWin32 {
  protected:
