@@ -1,6 +1,7 @@
 // The shortcut step seen from outside: installers built from projects that use every kind of
 // shortcut and place, installed silently; every link is then read back by a reader of its own
-// (tests/tools lnkread, through the system's shell-link object), the desktop folder's
+// (tests/tools lnkread: through the system's shell-link object and from the file's bytes by
+// their documented layout), the desktop folder's
 // Desktop.ini, attributes and icon, the uninstall record, the step log and the text copies are
 // checked; the uninstallation then leaves the files of drive C as they were.
 #include <gtest/gtest.h>
@@ -41,7 +42,8 @@ std::string ShellFolder(int csidl) {
 // One link as the reader saw it.
 struct LinkFields {
   bool loaded = false;
-  std::map<std::string, std::string> fields;  // target, arguments, workdir, icon, iconindex, show
+  // target, arguments, workdir, icon, iconindex, description, and the raw.* fields
+  std::map<std::string, std::string> fields;
   std::string Field(const std::string& name) const {
     const auto found = fields.find(name);
     return found == fields.end() ? "<none>" : found->second;
@@ -101,13 +103,20 @@ void ExpectLinks(const std::vector<ExpectedLink>& expected) {
     ASSERT_NE(found, read.end());
     const LinkFields& fields = found->second;
     ASSERT_TRUE(fields.loaded) << fields.Field("failed");
+    // As the shell-link object reads it, and as the file's own bytes say.
     EXPECT_EQ(link.target, fields.Field("target"));
     EXPECT_EQ(link.arguments, fields.Field("arguments"));
     EXPECT_EQ(link.workdir, fields.Field("workdir"));
     EXPECT_EQ(link.icon, fields.Field("icon"));
     EXPECT_EQ("0", fields.Field("iconindex"));
-    EXPECT_EQ(std::to_string(link.show), fields.Field("show"));
     EXPECT_EQ("", fields.Field("description"));
+    EXPECT_EQ("<none>", fields.Field("raw")) << "the file's layout does not hold";
+    EXPECT_EQ(link.target, fields.Field("raw.target"));
+    EXPECT_EQ(link.arguments, fields.Field("raw.arguments"));
+    EXPECT_EQ(link.workdir, fields.Field("raw.workdir"));
+    EXPECT_EQ(link.icon, fields.Field("raw.icon"));
+    EXPECT_EQ("0", fields.Field("raw.iconindex"));
+    EXPECT_EQ(std::to_string(link.show), fields.Field("raw.show"));
   }
 }
 
