@@ -6,8 +6,8 @@
 // then the same read from the file's bytes by their documented layout (RawLink below: raw.show,
 // raw.iconindex, raw.target, raw.workdir, raw.arguments, raw.icon), followed by an empty line.
 // The show command comes from the file alone: Wine's shell-link object answers 1 to GetShowCmd
-// after loading whatever the file holds. Exit code 0, or 1 (after "failed <hresult>") for a link that cannot
-// be loaded; 2 for a usage error.
+// after loading whatever the file holds. Exit code 0, or 1 (after "failed <hresult>") for a link
+// that cannot be loaded; 2 for a usage error.
 #include "core/win32.h"
 
 #include <objbase.h>
@@ -29,7 +29,9 @@ std::string FileBytes(const char* path) {
   if (file == INVALID_HANDLE_VALUE) return bytes;
   char buffer[4096];
   DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got > 0) bytes.append(buffer, got);
+  while (ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got > 0) {
+    bytes.append(buffer, got);
+  }
   CloseHandle(file);
   return bytes;
 }

@@ -133,7 +133,8 @@ TEST(ShortcutPrepare, TargetsExpandedAndMadeAbsoluteAgainstTheInstallationFolder
     const char* expected;
   } cases[] = {
       {"%InstallDir%\\Editor.exe", true, "C:\\Program Files\\Maker\\Product\\Editor.exe"},
-      {"%InstallDir%\\Editor.exe", false, "C:\\Program Files\\Maker\\Product\\%InstallDir%\\Editor.exe"},
+      {"%InstallDir%\\Editor.exe", false,
+       "C:\\Program Files\\Maker\\Product\\%InstallDir%\\Editor.exe"},
       {"bin\\Editor.exe", true, "C:\\Program Files\\Maker\\Product\\bin\\Editor.exe"},
       {"D:\\Other\\Tool.exe", true, "D:\\Other\\Tool.exe"},
       {"\\\\server\\share\\Tool.exe", true, "\\\\server\\share\\Tool.exe"},

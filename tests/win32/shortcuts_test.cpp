@@ -163,7 +163,8 @@ TEST_F(ShortcutsWin32, AllUsersProgramsLinkIsWrittenForTheUserTooOnWindows98) {
   ASSERT_EQ(windows98, core::IsWindows95Or98());
   Make("tool.exe", "MZ");
   const String group = "VT Win98 Group";
-  const String common = core::JoinPath(engine::FolderPath(engine::SystemFolder::ProgramsAll), group);
+  const String common =
+      core::JoinPath(engine::FolderPath(engine::SystemFolder::ProgramsAll), group);
   const String user = core::JoinPath(engine::FolderPath(engine::SystemFolder::Programs), group);
   ASSERT_FALSE(common.EqualsNoCase(user));
   String link;
