@@ -1,16 +1,20 @@
 // The integration steps, until each is written: they find nothing to do.
 #include "install/integration_steps.h"
 
+#include "install/shortcuts.h"
 #include "install/uninstall_registration.h"
 
 namespace install {
 
-void CreateShortcuts() {}
-void RefreshDesktop() {}
+void CreateShortcuts() { InstallShortcuts(); }
+void RefreshDesktop() { RefreshDesktopFolder(); }
 void WriteRegistryEntries() {}
 void WriteFileAssociations() {}
-// The background picture is written by the uninstall registration; the readme and licence files
-// join it once the wizard pages exist.
-void InstallWizardFiles() { SaveBackgroundPicture(); }
+// The background picture is written by the uninstall registration; the readme and licence
+// copies follow it.
+void InstallWizardFiles() {
+  SaveBackgroundPicture();
+  CopyTextsToInstallFolder();
+}
 
 }  // namespace install
