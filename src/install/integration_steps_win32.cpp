@@ -7,8 +7,6 @@ namespace install {
 
 void CreateShortcuts() {}
 void RefreshDesktop() {}
-void WriteRegistryEntries() {}
-void WriteFileAssociations() {}
 // The background picture is written by the uninstall registration; the readme and licence files
 // join it once the wizard pages exist.
 void InstallWizardFiles() { SaveBackgroundPicture(); }
