@@ -335,5 +335,36 @@ TEST(RegistryE2E, ValuesAssociationsAndFirewallComeAndGo) {
   RemoveTree(kDocuments);
 }
 
+TEST(RegistryE2E, AFirewallLineWithoutFourFieldsStopsAsACorruptInstaller) {
+  ProjectFolder project("registry-firewall");
+  project.Add("payload/readme.txt", "read me");
+  // The second line has no name: three fields.
+  const std::string installer = project.Build(
+      "[product]\n"
+      "name = \"Damaged Firewall\"\n"
+      "[folders]\n"
+      "install_dir = 'C:\\VT\\Damaged Firewall'\n"
+      "[install]\n"
+      "firewall = \"8080;Web;1;0\\r\\n8081;;1;0\\r\\n\"\n"
+      "[[file]]\n"
+      "source = \"payload/readme.txt\"\n",
+      "damaged");
+  ASSERT_FALSE(installer.empty());
+  EngineRun run;
+  ASSERT_TRUE(run.StartProgram(installer, "/a"));
+  ui_driver::Window box;
+  std::string text;
+  ASSERT_TRUE(WaitForMessageBox(run.id(), "Error", kTimeoutMs, &text, &box));
+  EXPECT_EQ(text, Corrupt(90));
+  ASSERT_TRUE(ui_driver::PressButton(box, IDOK));
+  DWORD code = 99;
+  ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &code));
+  EXPECT_EQ(code, 1u);
+  // The stop comes after the files and before the uninstall registration.
+  EXPECT_EQ(ReadFileText("C:\\VT\\Damaged Firewall\\readme.txt"), "read me");
+  EXPECT_FALSE(ProductKeyExists("Damaged Firewall"));
+  RemoveTree("C:\\VT\\Damaged Firewall");
+}
+
 }  // namespace
 }  // namespace install
