@@ -42,7 +42,7 @@ void RestrictLibrarySearch() {
 void InstallerFatalHandler(const char* message) {
   const core::String caption = payload::LanguageString(payload::kStringErrorCaption);
   engine::ShowMessage(message, caption.IsEmpty() ? "Error" : caption.Text(), MB_OK | MB_ICONERROR);
-  engine::ExitInstaller(1);
+  engine::ExitWithOutcome(engine::RunOutcome::kFailed, 1);
 }
 
 void RunEntry(HINSTANCE instance, const char* command_tail) {

@@ -6,6 +6,7 @@
 
 #include "engine/process_state_win32.h"
 #include "engine/state.h"
+#include "payload/settings.h"
 
 namespace engine {
 
@@ -47,6 +48,10 @@ void ExitInstaller(int exit_code) {
   }
   OleUninitialize();
   ExitProcess(static_cast<UINT>(exit_code));
+}
+
+void ExitWithOutcome(RunOutcome outcome, int classic_code) {
+  ExitInstaller(ExitCodeFor(outcome, payload::Settings().F3, classic_code));
 }
 
 }  // namespace engine

@@ -102,7 +102,10 @@ core::String WithAdditions(const core::String& text, const core::String& additio
   return batch;
 }
 
-[[noreturn]] void Stop() { engine::ExitInstaller(1); }
+// Ends an installation that a start check refused, or that the user declined there.
+[[noreturn]] void Stop(engine::RunOutcome outcome = engine::RunOutcome::kFailed) {
+  engine::ExitWithOutcome(outcome, 1);
+}
 
 // The start checks after the language choice: the checks that may stop the installation before
 // anything is changed.
@@ -131,7 +134,7 @@ void RunStartChecks(bool directory_given) {
     if (!options.automatic_mode &&
         !engine::AskOkCancel(String(kStringAdministratorRecommended).Text(),
                          String(kStringQuestionCaption).Text())) {
-      Stop();
+      Stop(engine::RunOutcome::kCancelled);
     }
   }
   if ((settings.F1 & payload::kF1AddOn) != 0) {
@@ -283,6 +286,11 @@ void RunExitActions() {
   if (!options.program_to_run.IsEmpty()) {
     engine::WriteFormat("Launch on exit: %s\r\n", options.program_to_run.Text());
   }
+  // What deployment tools learn from the exit code (when the settings ask for such codes).
+  const engine::RunOutcome outcome =
+      !engine::FailureSummary().IsEmpty()                    ? engine::RunOutcome::kFailed
+      : (settings.F1 & payload::kF1RestartRequired) != 0 ? engine::RunOutcome::kRestartNeeded
+                                                             : engine::RunOutcome::kSucceeded;
   engine::FinishInstallation(state.reinstall, true, engine::FailureSummary());
   const bool restart = DecideRestart();
   // The Installation-Exit Batch has no name in the step log: its output is not copied.
@@ -299,7 +307,7 @@ void RunExitActions() {
   } else {
     RunExitActions();
   }
-  engine::ExitInstaller(1);
+  engine::ExitWithOutcome(outcome, 1);
 }
 
 }  // namespace
@@ -327,7 +335,7 @@ void RunInstallation() {
   // The language choice and the window's title fallback.
   if (payload::Languages().names.Count() > 1 && !options.automatic_mode &&
       !ui::RunLanguagePage(settings.wizard_page_options[1] == 1)) {
-    engine::ExitInstaller(1);
+    engine::ExitWithOutcome(engine::RunOutcome::kCancelled, 1);
   }
   if (engine::Process().installer_window != nullptr) ui::ShowInstallerWindow();
 
