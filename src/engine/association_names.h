@@ -1,6 +1,6 @@
-// The names and texts that the association step of the installation and its reversal in the
-// uninstaller share: the backup value's name, the extension's class key, and when a default value is
-// backed up or restored. Pure code.
+// What the association step of the installation and its reversal in the uninstaller share: the
+// backup value's name, the extension's class key, and when a default value is backed up or
+// restored. Pure code.
 #pragma once
 
 #include "core/string.h"

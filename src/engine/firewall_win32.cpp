@@ -42,7 +42,8 @@ bool AddProgram(FirewallConnection& connection, const FirewallLine& line) {
     return false;
   }
   const int code = connection.AddProgram(path, line.Name());
-  WriteString(code == kFirewallOk ? FirewallProgramAdded(path) : FirewallProgramFailure(path, code));
+  WriteString(code == kFirewallOk ? FirewallProgramAdded(path)
+                                  : FirewallProgramFailure(path, code));
   return code == kFirewallOk;
 }
 

@@ -43,9 +43,9 @@ bool BackUpAndReplace(core::RegistryKey& key, const core::String& backup_name,
   return key.WriteString("", text, 0);
 }
 
-// Steps 2 to 6 of one record: the extension's key. Returns false when the record ends here
-// (its failure added); otherwise *file_type is the type to use and *taking_over whether it is
-// the extension's existing type.
+// The extension's key of one record, which names the file type. Returns false when the record
+// ends here (its failure added); otherwise *file_type is the type to use and *taking_over whether
+// it is the extension's existing type.
 bool LinkExtension(const payload::FileAssociation& entry, const core::String& backup_name,
                    core::String* file_type, bool* taking_over) {
   *file_type = entry.file_type;
@@ -76,7 +76,7 @@ bool LinkExtension(const payload::FileAssociation& entry, const core::String& ba
   return true;
 }
 
-// Steps 7 to 11: the type's key, its description, icon and verb. True when the verb's command
+// The file type's key with its description, icon and verb. True when the verb's command
 // was written.
 bool WriteFileType(const payload::FileAssociation& entry, const core::String& backup_name,
                    const core::String& file_type, bool taking_over) {

@@ -258,8 +258,8 @@ TEST(RegistryE2E, ValuesAssociationsAndFirewallComeAndGo) {
   // The product keys and their values.
   EXPECT_EQ(Export("HKLM\\Software\\VT Tests\\Registry Product"),
             Exported({{"[HKEY_LOCAL_MACHINE\\Software\\VT Tests\\Registry Product]",
-                       // The system adds the terminating zero that the engine does not
-                       // write (the zero after the text's bytes is counted).
+                       // The engine leaves the terminating zero out of the size; the
+                       // system's 8-bit call counts the zero that follows the text.
                        "\"Folder\"=hex(2):43,00,3a,00,5c,00,56,00,54,00,5c,00,52,00,65,00,67,00,"
                        "69,00,73,\\\n  00,74,00,72,00,79,00,5c,00,64,00,61,00,74,00,61,00,00,00",
                        "\"Name\"=\"Registry Product\""},
@@ -309,7 +309,8 @@ TEST(RegistryE2E, ValuesAssociationsAndFirewallComeAndGo) {
 
   // Wine's firewall objects keep nothing: what shows is what the step asked and logged.
   EXPECT_EQ(RecordSection(record, "[Firewall]"),
-            (std::vector<std::string>{"8080;VT Server;3;0", "%InstallDir%\\opener.exe;VT Opener;0;0"}));
+            (std::vector<std::string>{"8080;VT Server;3;0",
+                                      "%InstallDir%\\opener.exe;VT Opener;0;0"}));
   EXPECT_NE(log.find("Added firewall exception: TCP port 8080\r\n"
                      "Added firewall exception: UDP port 8080\r\n"
                      "Added firewall exception: TCP port 9090\r\n"

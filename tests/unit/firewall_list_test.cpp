@@ -85,7 +85,8 @@ TEST(FirewallListTest, LogTexts) {
   EXPECT_EQ(Bytes(FirewallPortFailure(8080, 13)), "Failed to open firewall port 8080, code 13\r\n");
   EXPECT_EQ(Bytes(FirewallPortAdded(kFirewallTcp, 8080)),
             "Added firewall exception: TCP port 8080\r\n");
-  EXPECT_EQ(Bytes(FirewallPortAdded(kFirewallUdp, 53)), "Added firewall exception: UDP port 53\r\n");
+  EXPECT_EQ(Bytes(FirewallPortAdded(kFirewallUdp, 53)),
+            "Added firewall exception: UDP port 53\r\n");
   EXPECT_EQ(Bytes(FirewallProgramMissing("C:\\100%s\\a.exe")),
             "Failed to add firewall exception for \"C:\\100%s\\a.exe\": file does not exist\r\n");
   EXPECT_EQ(Bytes(FirewallProgramFailure("C:\\a.exe", 11)),
