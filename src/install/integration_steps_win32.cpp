@@ -8,8 +8,6 @@ namespace install {
 
 void CreateShortcuts() { InstallShortcuts(); }
 void RefreshDesktop() { RefreshDesktopFolder(); }
-void WriteRegistryEntries() {}
-void WriteFileAssociations() {}
 // The background picture is written by the uninstall registration; the readme and licence
 // copies follow it.
 void InstallWizardFiles() {

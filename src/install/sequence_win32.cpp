@@ -247,7 +247,7 @@ void RunExitActions() {
   engine::SetProgress(98);
   WriteRegistryEntries();
   WriteFileAssociations();
-  engine::AddFirewallExceptions();
+  engine::InstallFirewallExceptions();
 
   engine::SetProgress(99);
   if ((settings.F1 & payload::kF1KeepUninstallInformation) != 0) {
