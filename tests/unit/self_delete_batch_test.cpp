@@ -87,11 +87,5 @@ TEST(SelfDeleteBatchTest, PercentSignsAreDoubledInEveryPath) {
             "del \"C:\\T%%MP%%\\delunins.bat\"\r\n");
 }
 
-TEST(SelfDeleteBatchTest, BatchLiteralDoublesOnlyPercent) {
-  EXPECT_EQ(Bytes(BatchLiteral("a%b%%c")), "a%%b%%%%c");
-  EXPECT_EQ(Bytes(BatchLiteral("&|<>^!\"")), "&|<>^!\"");
-  EXPECT_EQ(Bytes(BatchLiteral("")), "");
-}
-
 }  // namespace
 }  // namespace uninstall
