@@ -5,6 +5,7 @@
 // autoexec.bat.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "core/file.h"
@@ -95,27 +96,18 @@ TEST_F(BatchRunnerTest, WithoutCaptureOrNameNothingIsLoggedAndBlankScriptsWriteN
   EXPECT_FALSE(core::DirectoryExists(Path("missing")));
 }
 
-// Folder and product names with the interpreter's operators, '%' and '!' (also with delayed
-// expansion switched on for the user, which a process of the user may do): the variables hold
-// them exactly and no part of them runs as a command.
+// Folder and product names with the interpreter's operators, '%' and '!': the variables hold
+// them exactly and no part of them runs as a command. (The runner starts the interpreter without
+// delayed expansion, which a user's setting could otherwise switch on; Wine's interpreter ignores
+// that setting, so '!' is shown here only as a byte nothing expands.)
 TEST_F(BatchRunnerTest, HostileNamesArriveExactlyAndRunNothing) {
   const char kFolder[] = "Tools & Co 100%PATH% !PATH! ^(x)";
   ASSERT_TRUE(core::CreateDirectories(Path(kFolder)));
   const String folder = Path(kFolder);
   payload::Settings().product_name = "Bars \"Pro\" & echo injected> injected.txt & \" !OS! 5%";
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Command Processor", 0,
-                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  const DWORD on = 1;
-  RegSetValueExA(key, "DelayedExpansion", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on),
-                 sizeof(on));
-  const bool ran = RunBatch(
+  ASSERT_TRUE(RunBatch(
       "set InstallDir> vars.txt\r\nset ProductName>> vars.txt\r\nset InstallDrive>> vars.txt",
-      folder, true, "");
-  RegDeleteValueA(key, "DelayedExpansion");
-  RegCloseKey(key);
-  ASSERT_TRUE(ran);
+      folder, true, ""));
   const String expected = String::Formatted(
       "InstallDir=%s\r\nProductName=%s\r\nInstallDrive=%c:\r\n", folder.Text(),
       payload::Settings().product_name.Text(), folder[0]);
@@ -205,6 +197,55 @@ TEST_F(BatchRunnerTest, AutoexecPathLineAddedOnceAndRemovedInAnyCase) {
   EXPECT_EQ(Bytes(EditAutoexecPath(false)), Bytes(AutoexecAdvice(autoexec, false, dir_)));
   EXPECT_FALSE(core::FileExists(autoexec));
   if (existed) core::SaveFile(autoexec, before.Text(), before.Length());
+}
+
+// The child's side of the hand-over test: with the marker variable set, the first run hands over
+// to an "uninstaller" that writes a line into the marker file; the run that the hand-over batch
+// starts again (the same command line) finds that line and adds its own. Skipped otherwise.
+TEST(HandOverChild, HandsOverOrMarksTheRestart) {
+  const char* marker = std::getenv("VT_HANDOVER_MARKER");
+  if (marker == nullptr) GTEST_SKIP() << "run by the hand-over test only";
+  String text;
+  if (core::LoadFile(marker, &text) == core::FILE_OK) {
+    text.Append("restarted\r\n");
+    core::SaveFile(marker, text.Text(), text.Length());
+    return;
+  }
+  String uninstall = "cmd.exe /c echo uninstalled>> \"";
+  uninstall.Append(marker);
+  uninstall.Append("\"");
+  HandOverToUninstaller(uninstall);
+}
+
+// The hand-over to an installed copy's uninstaller: "utrri.bat" in a temporary folder whose
+// name goes beyond ASCII runs the uninstall command, then this program's own command line again,
+// then deletes itself.
+TEST_F(BatchRunnerTest, HandOverRunsTheUninstallerThenTheInstallerAgainAndGoes) {
+  const String temp = Path("T\xE9mp & Caf\xE9");
+  ASSERT_TRUE(core::CreateDirectories(temp));
+  const String marker = core::JoinPath(temp, "m\xE4rker.txt");
+  char self[MAX_PATH] = {};
+  ASSERT_GT(GetModuleFileNameA(nullptr, self, sizeof(self)), 0u);
+  char old_temp[MAX_PATH] = {};
+  GetEnvironmentVariableA("TEMP", old_temp, sizeof(old_temp));
+  SetEnvironmentVariableA("TEMP", temp.Text());
+  SetEnvironmentVariableA("TMP", temp.Text());
+  SetEnvironmentVariableA("VT_HANDOVER_MARKER", marker.Text());
+  const uint32_t code = RunProcess(
+      String::Formatted("\"%s\" --gtest_filter=HandOverChild.*", self), RUNPROC_WAIT, dir_);
+  SetEnvironmentVariableA("VT_HANDOVER_MARKER", nullptr);
+  SetEnvironmentVariableA("TEMP", old_temp);
+  SetEnvironmentVariableA("TMP", old_temp);
+  EXPECT_EQ(code, 1u);  // the installer ends with ExitInstaller(1)
+  const String batch = core::JoinPath(temp, "utrri.bat");
+  bool gone = false;
+  for (int i = 0; i < 200 && !gone; ++i) {
+    gone = !core::FileExists(batch) && Bytes(Load("T\xE9mp & Caf\xE9\\m\xE4rker.txt")) ==
+                                           "uninstalled\r\nrestarted\r\n";
+    if (!gone) Sleep(50);
+  }
+  EXPECT_EQ(Bytes(Load("T\xE9mp & Caf\xE9\\m\xE4rker.txt")), "uninstalled\r\nrestarted\r\n");
+  EXPECT_FALSE(core::FileExists(batch));
 }
 
 }  // namespace
