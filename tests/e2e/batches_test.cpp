@@ -90,6 +90,13 @@ core::String Latin1(const core::String& utf8) {
   return out;
 }
 
+// The self-deleting batch of the uninstaller; its last line deletes it.
+std::string SelfDeleteBatch() {
+  char temp[MAX_PATH] = {};
+  GetTempPathA(sizeof(temp), temp);
+  return std::string(temp) + "delunins.bat";
+}
+
 void Install(const std::string& installer, const std::string& tail) {
   DWORD code = 99;
   ASSERT_TRUE(RunToExit(installer, tail, kTimeoutMs, &code)) << "the installer did not end";
@@ -206,6 +213,7 @@ TEST(BatchesE2E, EveryBatchPointRunsInOrderWithItsOutputAndTheUninstallLeavesNot
   EXPECT_FALSE(ProductKeyExists("VT Batches"));
   EXPECT_TRUE(WaitUntilGone(uninstaller, kBatchTimeoutMs)) << uninstaller;
   EXPECT_TRUE(WaitUntilGone("C:\\VT\\Batches", kBatchTimeoutMs));
+  EXPECT_TRUE(WaitUntilGone(SelfDeleteBatch(), kBatchTimeoutMs));
   RemoveTree(kOrderFile);
   const std::set<std::string> after = DriveC();
   EXPECT_EQ(Difference(after, before), "") << "left behind";
@@ -263,6 +271,7 @@ TEST(BatchesE2E, NamesBeyondAsciiInstallAndUninstallLeavingNothing) {
   EXPECT_FALSE(PathExists(folder + "\\" + note)) << "the uninstall batch named another file";
   EXPECT_TRUE(WaitUntilGone(uninstaller, kBatchTimeoutMs)) << uninstaller;
   EXPECT_TRUE(WaitUntilGone(folder, kBatchTimeoutMs)) << folder;
+  EXPECT_TRUE(WaitUntilGone(SelfDeleteBatch(), kBatchTimeoutMs));
   const std::set<std::string> after = DriveC();
   EXPECT_EQ(Difference(after, before), "") << "left behind";
   EXPECT_EQ(Difference(before, after), "") << "removed";
