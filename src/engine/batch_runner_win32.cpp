@@ -79,8 +79,9 @@ bool RunBatch(const core::String& text, const core::String& working_folder, bool
   }
   core::String line = "\"";
   line.Append(core::CommandInterpreter());
-  // No delayed expansion whatever the user's settings say: a '!' in a value stays a '!'.
-  line.AppendFormat("\" /e:%d /V:OFF /c ", kEnvironmentSize);
+  // No delayed expansion whatever the user's settings say (a '!' in a value stays a '!'), and no
+  // AutoRun command: the user's own registry names that, and it would run elevated here.
+  line.AppendFormat("\" /e:%d /D /V:OFF /c ", kEnvironmentSize);
   line.Append(command);
   uint32_t options = RUNPROC_WAIT | RUNPROC_KEEP_RESPONSIVE;
   if (capture) options |= RUNPROC_HIDDEN;

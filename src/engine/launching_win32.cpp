@@ -156,10 +156,11 @@ bool ShellOpen(const core::String& path) {
 
 bool RunBatchDetached(const core::String& batch_path) {
   // The doubled quotes survive the interpreter's removal of the outermost pair after "/c", so
-  // the path stays quoted whatever it holds; no delayed expansion, so a '!' in it stays.
+  // the path stays quoted whatever it holds; no delayed expansion, so a '!' in it stays; no
+  // AutoRun command from the user's registry.
   core::String command = "\"";
   command.Append(core::CommandInterpreter());
-  command.Append("\" /V:OFF /c \"\"");
+  command.Append("\" /D /V:OFF /c \"\"");
   command.Append(core::ShortPath(batch_path));
   command.Append("\"\"");
   if (RunProcess(command, RUNPROC_NEW_CONSOLE | RUNPROC_HIDDEN, core::String()) !=

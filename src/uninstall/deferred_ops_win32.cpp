@@ -36,8 +36,9 @@ bool StartBatchHidden(const core::String& batch_path) {
   core::String command_line;
   command_line.Append("\"");
   command_line.Append(core::CommandInterpreter());
-  // No delayed expansion whatever the user's settings say: a '!' in the path stays a '!'.
-  command_line.Append("\" /V:OFF /c \"\"");
+  // No delayed expansion whatever the user's settings say (a '!' in the path stays a '!'), and no
+  // AutoRun command from the user's registry, which would run elevated here.
+  command_line.Append("\" /D /V:OFF /c \"\"");
   command_line.Append(batch_path);
   command_line.Append("\"\"");
   STARTUPINFOA startup = {};
