@@ -82,6 +82,12 @@ bool RunBatch(const core::String& text, const core::String& working_folder, bool
   // No delayed expansion whatever the user's settings say (a '!' in a value stays a '!'), and no
   // AutoRun command: the user's own registry names that, and it would run elevated here.
   line.AppendFormat("\" /e:%d /D /V:OFF /c ", kEnvironmentSize);
+  if (command.StartsWith('"')) {
+    // The interpreter takes the outermost pair of quotes off a line after "/c" that holds more
+    // than two: this pair goes, the paths' own stay.
+    command.Insert(0, "\"");
+    command.AppendChar('"');
+  }
   line.Append(command);
   uint32_t options = RUNPROC_WAIT | RUNPROC_KEEP_RESPONSIVE;
   if (capture) options |= RUNPROC_HIDDEN;
