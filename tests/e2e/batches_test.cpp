@@ -155,6 +155,7 @@ std::string Project(const std::string& version) {
          "capture_pre_installation_batch = true\n"
          "capture_post_installation_batch = true\n"
          "capture_upgrade_batch = true\n"
+         "autoexec_path = true\n"
          "[batches]\n"
          "pre_installation = " + Script("PAUSE\n" + Mark("pre") + "echo pre-out " + version) + "\n"
          "upgrade = " + Script(Mark("upgrade") + "echo upgrade-out") + "\n"
@@ -172,6 +173,11 @@ TEST(BatchesE2E, EveryBatchPointRunsInOrderWithItsOutputAndTheUninstallLeavesNot
   RemoveTree(kOrderFile);
   ProjectFolder project("batches-order");
   project.Add("payload/readme.txt", "read me\r\n");
+  // The boot drive's autoexec.bat, as an old system has it: the installation adds its PATH line,
+  // the uninstallation takes it out again.
+  const std::string autoexec = "C:\\autoexec.bat";
+  const std::string autoexec_before = "@echo off\r\nSET TEMP=C:\\TEMP";
+  ASSERT_TRUE(WriteFileBytes(autoexec, autoexec_before));
   const std::set<std::string> before = DriveC();
   const std::string first = project.Build(Project("1.0"), "batches1");
   const std::string second = project.Build(Project("2.0"), "batches2");
@@ -181,7 +187,10 @@ TEST(BatchesE2E, EveryBatchPointRunsInOrderWithItsOutputAndTheUninstallLeavesNot
           "/a /b1:\"echo b1 >> `C:\\VT\\batch order.txt`~~echo b1-out\" "
           "/b2:\"echo b2 >> `C:\\VT\\batch order.txt`\" /b3:\"echo b3 >> `C:\\VT\\batch order.txt`\"");
   const std::string log1 = ReadFileText("C:\\VT\\Batches\\Uninstall\\Install.LOG");
+  EXPECT_EQ(ReadFileText(autoexec), autoexec_before + "\r\nPATH=%PATH%;C:\\VT\\Batches\r\n");
   Install(second, "/a");
+  // The upgrade finds the line there and adds it once only.
+  EXPECT_EQ(ReadFileText(autoexec), autoexec_before + "\r\nPATH=%PATH%;C:\\VT\\Batches\r\n");
   const std::string log2 = ReadFileText("C:\\VT\\Batches\\Uninstall\\Install.LOG");
   const std::string uninstaller = UninstallerPath("VT Batches");
   ASSERT_FALSE(uninstaller.empty());
@@ -215,9 +224,11 @@ TEST(BatchesE2E, EveryBatchPointRunsInOrderWithItsOutputAndTheUninstallLeavesNot
   EXPECT_TRUE(WaitUntilGone("C:\\VT\\Batches", kBatchTimeoutMs));
   EXPECT_TRUE(WaitUntilGone(SelfDeleteBatch(), kBatchTimeoutMs));
   RemoveTree(kOrderFile);
+  EXPECT_EQ(ReadFileText(autoexec), autoexec_before + "\r\n");
+  RemoveTree(autoexec);
   const std::set<std::string> after = DriveC();
   EXPECT_EQ(Difference(after, before), "") << "left behind";
-  EXPECT_EQ(Difference(before, after), "") << "removed";
+  EXPECT_EQ(Difference(before, after), "  C:\\autoexec.bat\n") << "removed";
 }
 
 // Product, folder, file and Start-menu names with letters of code page 1252 beyond ASCII; the
