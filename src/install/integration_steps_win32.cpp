@@ -1,4 +1,5 @@
-// The integration steps, until each is written: they find nothing to do.
+// The integration steps that the sequence calls: the shortcuts, the desktop refresh and the files
+// the wizard leaves behind (the registry and association steps live in their own files).
 #include "install/integration_steps.h"
 
 #include "install/shortcuts.h"

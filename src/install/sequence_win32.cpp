@@ -12,6 +12,7 @@
 #include "core/version_compare.h"
 #include "core/windows_version.h"
 #include "engine/archive_boxes_win32.h"
+#include "engine/autoexec_path.h"
 #include "engine/command_line.h"
 #include "engine/exit.h"
 #include "engine/firewall.h"
@@ -248,6 +249,9 @@ void RunExitActions() {
   WriteRegistryEntries();
   WriteFileAssociations();
   engine::InstallFirewallExceptions();
+  if ((settings.F1 & payload::kF1EditAutoexecPath) != 0) {
+    engine::FailureSummary().Append(engine::EditAutoexecPath(true));
+  }
 
   engine::SetProgress(99);
   if ((settings.F1 & payload::kF1KeepUninstallInformation) != 0) {

@@ -5,6 +5,7 @@
 #include "core/registry.h"
 #include "core/system_library.h"
 #include "core/win32.h"
+#include "engine/autoexec_path.h"
 #include "engine/command_line.h"
 #include "engine/firewall_connection.h"
 #include "engine/firewall_list.h"
@@ -96,29 +97,8 @@ void RemoveDriverPackages(UninstallRun& /*run*/) {
 }
 
 void UndoPathEdit(UninstallRun& run) {
-  core::String autoexec;
-  autoexec.AppendChar(engine::BootDriveLetter());
-  autoexec.Append(":\\autoexec.bat");
-  core::String text;
-  if (core::LoadFile(autoexec, &text) != core::FILE_OK) {
-    if (!run.automatic) {
-      engine::ShowErrorFormat(
-          "Unable to modify %s.  You will need to manually %s %s %s the PATH environment "
-          "variable.\r\n\r\n",
-          autoexec.Text(), "remove", run.installation_folder.Text(), "from");
-    }
-    return;
-  }
-  core::String line = core::String::Formatted(
-      "PATH=%%PATH%%;%s\r\n", core::ShortPath(run.installation_folder).Text());
-  int at = text.Find(line);
-  if (at < 0) {
-    line.DeleteLast(2);
-    at = text.Find(line);
-  }
-  if (at < 0) return;
-  text.Delete(at, line.Length());
-  core::SaveFile(autoexec, text.Text(), text.Length());
+  const core::String advice = engine::EditAutoexecPath(false);
+  if (!advice.IsEmpty() && !run.automatic) engine::ShowError(advice.Text());
 }
 
 }  // namespace uninstall

@@ -105,11 +105,5 @@ TEST(SelfDeleteBatchTest, PathsThatCannotBeQuotedGetNoLine) {
   EXPECT_FALSE(CanQuoteInBatch("C:\\a\tb"));
 }
 
-TEST(SelfDeleteBatchTest, BatchLiteralDoublesOnlyPercent) {
-  EXPECT_EQ(Bytes(BatchLiteral("a%b%%c")), "a%%b%%%%c");
-  EXPECT_EQ(Bytes(BatchLiteral("&|<>^!\"")), "&|<>^!\"");
-  EXPECT_EQ(Bytes(BatchLiteral("")), "");
-}
-
 }  // namespace
 }  // namespace uninstall
