@@ -60,7 +60,9 @@ TEST(FirewallListTest, FieldsDropEmptiesAndTheLineEnd) {
     const FirewallLine line = ParseFirewallLine(c.line);
     EXPECT_EQ(line.fields.Count(), c.count);
     EXPECT_EQ(line.Complete(), c.count == kFirewallFieldCount);
-    if (line.Complete()) EXPECT_EQ(line.IsPort(), c.port);
+    if (line.Complete()) {
+      EXPECT_EQ(line.IsPort(), c.port);
+    }
   }
 }
 

@@ -413,7 +413,9 @@ TEST_F(FirewallTest, EachFailingCallGivesItsCode) {
     const std::string operation = c.operation;
     {
       FirewallConnection connection(&CreateFake);
-      if (operation != "connect") ASSERT_EQ(connection.Connect(), kFirewallOk);
+      if (operation != "connect") {
+        ASSERT_EQ(connection.Connect(), kFirewallOk);
+      }
       state_.fail = c.fail;
       bool answer = true;
       int code = -1;
