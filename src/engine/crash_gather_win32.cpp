@@ -186,6 +186,10 @@ class ProcessStack : public StackMemory {
   SymFromAddrFn from_address_;
 };
 
+// The overflowed thread's chain, taken by CaptureOverflowFrames.
+FrameCapture g_overflow_capture;
+bool g_overflow_captured = false;
+
 struct WalkContext {
   const CrashRecord* record;
   core::String* stack;
@@ -206,12 +210,20 @@ void Walk(void* context) {
   core::String own = core::FileNamePart(core::String(own_path));
   own.ToLower();
   ProcessStack stack(symbols ? from_address : nullptr);
-  WalkStack(walk->record->registers.ebp, walk->record->registers.eip, modules, own, &stack,
-            walk->stack);
+  CapturedStack captured(g_overflow_capture, &stack);
+  const bool overflow = walk->record->code == kExceptionStackOverflow && g_overflow_captured;
+  WalkStack(walk->record->registers.ebp, walk->record->registers.eip, modules, own,
+            overflow ? static_cast<StackMemory*>(&captured) : &stack, walk->stack);
   if (symbols && cleanup != nullptr) cleanup(GetCurrentProcess());
 }
 
 }  // namespace
+
+void CaptureOverflowFrames(uint32_t ebp, uint32_t eip) {
+  ProcessStack stack(nullptr);
+  CaptureFrames(ebp, eip, &stack, &g_overflow_capture);
+  g_overflow_captured = true;
+}
 
 core::Vector<ProcessModule> ListModules() {
   core::Vector<ProcessModule> modules;

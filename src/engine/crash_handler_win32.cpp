@@ -96,8 +96,14 @@ LONG WINAPI CrashFilter(EXCEPTION_POINTERS* pointers) {
   }
   LONG result;
   if (code == kExceptionStackOverflow) {
+    // The report's stack use will overwrite the chain's deeper frames: it is taken first.
+    CaptureOverflowFrames(pointers->ContextRecord->Ebp, pointers->ContextRecord->Eip);
     g_overflow_pointers = pointers;
     result = ReportOnMovedStack();
+    // The system's own handling would run on what is left of the overflowed stack and fail
+    // there (under Wine the process then ends with exit code 0, as if nothing had happened):
+    // the process ends here with the exception's code.
+    if (result == EXCEPTION_CONTINUE_SEARCH) TerminateProcess(GetCurrentProcess(), code);
   } else {
     result = RunHandler(pointers);
   }

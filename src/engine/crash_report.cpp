@@ -179,4 +179,32 @@ void WalkStack(uint32_t ebp, uint32_t eip, const core::Vector<ProcessModule>& mo
   }
 }
 
+void CaptureFrames(uint32_t ebp, uint32_t eip, StackMemory* memory, FrameCapture* capture) {
+  capture->count = 0;
+  uint32_t frame = ebp;
+  uint32_t return_address = eip;
+  while (capture->count < kMaxStackFrames && return_address != 0 && frame % 4 == 0) {
+    uint32_t saved_frame = 0;
+    uint32_t next_return = 0;
+    if (!memory->ReadFrame(frame, &saved_frame, &next_return)) break;
+    const int i = capture->count++;
+    capture->frame[i] = frame;
+    capture->saved_frame[i] = saved_frame;
+    capture->return_address[i] = next_return;
+    frame = saved_frame;
+    return_address = next_return;
+  }
+}
+
+bool CapturedStack::ReadFrame(uint32_t address, uint32_t* saved_frame, uint32_t* return_address) {
+  for (int i = 0; i < capture_.count; ++i) {
+    if (capture_.frame[i] == address) {
+      *saved_frame = capture_.saved_frame[i];
+      *return_address = capture_.return_address[i];
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace engine

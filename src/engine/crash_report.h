@@ -126,7 +126,39 @@ constexpr int kMaxStackFrames = 128;
 void WalkStack(uint32_t ebp, uint32_t eip, const core::Vector<ProcessModule>& modules,
                const core::String& own_module, StackMemory* memory, core::String* out);
 
+// The frame chain's words as WalkStack would read them, taken before the report's own use of the
+// stack can overwrite them: after a stack overflow the report runs in the frames that
+// overflowed, which hold the chain's deeper part.
+struct FrameCapture {
+  int count = 0;
+  uint32_t frame[kMaxStackFrames] = {};
+  uint32_t saved_frame[kMaxStackFrames] = {};
+  uint32_t return_address[kMaxStackFrames] = {};
+};
+// Reads the chain from ebp and eip with the stopping rules of WalkStack into *capture (symbols
+// are not looked up).
+void CaptureFrames(uint32_t ebp, uint32_t eip, StackMemory* memory, FrameCapture* capture);
+
+// A StackMemory whose frames come from a capture (a frame not in it is unreadable) and whose
+// symbols come from another StackMemory.
+class CapturedStack : public StackMemory {
+ public:
+  CapturedStack(const FrameCapture& capture, StackMemory* symbols)
+      : capture_(capture), symbols_(symbols) {}
+  bool ReadFrame(uint32_t address, uint32_t* saved_frame, uint32_t* return_address) override;
+  core::String SymbolName(uint32_t address) override { return symbols_->SymbolName(address); }
+
+ private:
+  const FrameCapture& capture_;
+  StackMemory* symbols_;
+};
+
 #ifdef _WIN32
+// Takes the faulting thread's frame chain into process-wide storage before a stack-overflow
+// report moves onto the frames that hold it; BuildCrashReport of a stack overflow then walks
+// the capture. Uses little stack.
+void CaptureOverflowFrames(uint32_t ebp, uint32_t eip);
+
 // The process's loaded modules sorted by base: from the tool-help snapshot (kernel32, looked up
 // by name), else from psapi.dll (loaded from the system folder); empty when both fail.
 core::Vector<ProcessModule> ListModules();

@@ -293,6 +293,37 @@ TEST(CrashReportTest, StackWalkStops) {
   }
 }
 
+TEST(CrashReportTest, StackWalkOverACaptureKeepsTheFramesAsTheyWere) {
+  FakeStack memory;
+  memory.frames[0x1000] = {0x1010, 0x401100};
+  memory.frames[0x1010] = {0x1020, 0x401200};
+  memory.frames[0x1020] = {0x1003, 0x401300};  // misaligned: the chain ends after this frame
+  memory.symbols[0x401100] = "Inner";
+  String live;
+  WalkStack(0x1000, 0x401000, WalkModules(), "setup.exe", &memory, &live);
+
+  FrameCapture capture;
+  CaptureFrames(0x1000, 0x401000, &memory, &capture);
+  EXPECT_EQ(capture.count, 3);
+  // The report's own stack use then overwrites the frames: the walk over the capture still reads
+  // what they held, and names its symbols through the live memory.
+  memory.frames[0x1000] = {0x7777, 0x12345678};
+  memory.frames.erase(0x1010);
+  CapturedStack captured(capture, &memory);
+  String walked;
+  WalkStack(0x1000, 0x401000, WalkModules(), "setup.exe", &captured, &walked);
+  EXPECT_EQ(Bytes(walked), Bytes(live));
+  EXPECT_EQ(Bytes(walked),
+            "00001000 00401000 setup.exe\r\n"
+            "00001010 00401100 setup.exe Inner\r\n"
+            "00001020 00401200 setup.exe\r\n");
+
+  // The capture holds at most the walk's limit.
+  memory.frames[0x2000] = {0x2000, 0x401000};
+  CaptureFrames(0x2000, 0x401000, &memory, &capture);
+  EXPECT_EQ(capture.count, kMaxStackFrames);
+}
+
 // --- the mail ------------------------------------------------------------------------------------
 
 TEST(CrashReportTest, MailWithoutAddressOrCommentsIsTheReportAlone) {
