@@ -5,8 +5,9 @@
 //                       [--organisation=NAME] [--post-record=FILE]
 //
 // Faults: read, write (through a null pointer), divide, overflow (unbounded recursion), illegal
-// (ud2), breakpoint, handler-fault (the handler itself faults, before any report), worker-fault
-// is not offered: the worker-thread table belongs to the form post's threads.
+// (ud2), breakpoint, handler-fault (the handler itself faults, before any report), thread-write
+// (the write on a second thread), thread-during-report (while the main thread's fault is being
+// reported, a second thread divides by zero).
 // --log-folder makes DIR the installation directory, so that the installation log is written
 // there. --post-record replaces the form post by one that writes what it was given to FILE and
 // answers 1004 (as with no socket); without it the engine's form post is called.
@@ -26,6 +27,7 @@ namespace {
 engine::CrashContacts g_contacts;
 std::string g_post_record;
 bool g_handler_faults = false;
+bool g_second_thread_faults = false;
 
 // Writes the address, then each field as its name, its length in bytes and its value.
 int RecordPost(const core::String& address, const core::Vector<engine::FormField>& fields,
@@ -44,9 +46,15 @@ int RecordPost(const core::String& address, const core::Vector<engine::FormField
   return 1004;
 }
 
+DWORD WINAPI DivideThread(void*);
+
 int ProbeHandler(const engine::CrashRecord& record) {
   if (g_handler_faults) {
     *static_cast<volatile int*>(nullptr) = 2;  // a second fault, inside the handler
+  }
+  if (g_second_thread_faults) {
+    HANDLE thread = CreateThread(nullptr, 0, &DivideThread, nullptr, 0, nullptr);
+    if (thread != nullptr) WaitForSingleObject(thread, INFINITE);
   }
   return engine::ReportCrash(record, g_contacts,
                              g_post_record.empty() ? &engine::PostForm : &RecordPost);
@@ -77,6 +85,15 @@ __attribute__((noinline)) int FaultOverflow(int depth) {
 #pragma GCC diagnostic pop
 __attribute__((noinline)) void FaultIllegal() { asm volatile("ud2"); }
 __attribute__((noinline)) void FaultBreakpoint() { asm volatile("int3"); }
+
+DWORD WINAPI WriteThread(void*) {
+  FaultWrite();
+  return 0;
+}
+DWORD WINAPI DivideThread(void*) {
+  FaultDivide();
+  return 0;
+}
 
 bool Option(const char* argument, const char* name, std::string* value) {
   const size_t length = strlen(name);
@@ -120,7 +137,13 @@ int main(int argc, char** argv) {
   else if (fault == "overflow") FaultOverflow(0);
   else if (fault == "illegal") FaultIllegal();
   else if (fault == "breakpoint") FaultBreakpoint();
-  else if (fault == "handler-fault") {
+  else if (fault == "thread-write") {
+    HANDLE thread = CreateThread(nullptr, 0, &WriteThread, nullptr, 0, nullptr);
+    if (thread != nullptr) WaitForSingleObject(thread, INFINITE);
+  } else if (fault == "thread-during-report") {
+    g_second_thread_faults = true;
+    FaultWrite();
+  } else if (fault == "handler-fault") {
     g_handler_faults = true;
     FaultWrite();
   } else {

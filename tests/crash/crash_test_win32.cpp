@@ -399,6 +399,26 @@ TEST_F(CrashTest, InformUsThroughTheFormPostEndsTheProcessWhateverTheAnswer) {
   EXPECT_TRUE(ui_driver::ListWindows(probe.id()).empty());
 }
 
+TEST_F(CrashTest, AFaultOnAnotherThreadIsReportedOnThatThread) {
+  Probe probe;
+  ASSERT_TRUE(probe.Start("thread-write"));
+  ui_driver::Window dialog;
+  ASSERT_TRUE(probe.WaitForDialog(&dialog));
+  const std::string report = ui_driver::FindControl(dialog, kReport)->text;
+  std::vector<std::string> stack;
+  ExpectReportForm(report, true, &stack);
+  const std::string threads = Field(report, "Thread ID: ");
+  const size_t gap = threads.find("  Main Thread: ");
+  ASSERT_NE(gap, std::string::npos);
+  EXPECT_NE(threads.substr(0, gap), threads.substr(gap + 15)) << threads;
+  ASSERT_FALSE(stack.empty());
+  EXPECT_NE(stack[0].find("crash_probe.exe FaultWrite"), std::string::npos) << stack[0];
+  ASSERT_TRUE(ui_driver::PressButton(dialog, kExit));
+  DWORD exit_code = 0;
+  ASSERT_TRUE(probe.WaitForExit(&exit_code));
+  EXPECT_EQ(exit_code, kAccessViolation);
+}
+
 TEST_F(CrashTest, PassedOnAndSecondFaultsMakeNoReport) {
   const struct {
     const char* fault;
@@ -406,6 +426,9 @@ TEST_F(CrashTest, PassedOnAndSecondFaultsMakeNoReport) {
   } cases[] = {
       {"breakpoint", 0x80000003},     // passed to the system at once
       {"handler-fault", kAccessViolation},  // the handler faults: the process ends at once
+      // A second thread faults while the main thread's report is being made: no second report
+      // starts; the system ends the process.
+      {"thread-during-report", 0xC0000094},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);
