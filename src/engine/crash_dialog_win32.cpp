@@ -54,12 +54,10 @@ INT_PTR CALLBACK CrashDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARA
       SetDlgItemTextA(dialog, kCrashReportText, data->report->Text());
       SetDlgItemTextA(dialog, kCrashApology, data->apology->Text());
       EnableWindow(GetDlgItem(dialog, kCrashInformUs), data->can_inform ? TRUE : FALSE);
-      if (!data->can_inform) {
-        // The default push button is disabled: the focus starts on "Exit".
-        SetFocus(GetDlgItem(dialog, kCrashExit));
-        return FALSE;
-      }
-      return TRUE;
+      // The focus starts in the e-mail field (or, with no one to inform, on "Exit"), so that the
+      // report is shown from its first line and not selected as a whole.
+      SetFocus(GetDlgItem(dialog, data->can_inform ? kCrashEmail : kCrashExit));
+      return FALSE;
     case WM_COMMAND:
       if (data == nullptr) return FALSE;
       switch (LOWORD(wparam)) {
