@@ -22,7 +22,9 @@ namespace {
 using CreateSnapshotFn = HANDLE(WINAPI*)(DWORD, DWORD);
 using Module32Fn = BOOL(WINAPI*)(HANDLE, MODULEENTRY32*);
 
-bool ListSnapshotModules(core::Vector<ProcessModule>* modules) {
+}  // namespace
+
+bool ListToolHelpModules(core::Vector<ProcessModule>* modules) {
   HMODULE kernel = GetModuleHandleA("kernel32.dll");
   auto create = core::FindProc<CreateSnapshotFn>(kernel, "CreateToolhelp32Snapshot");
   auto first = core::FindProc<Module32Fn>(kernel, "Module32First");
@@ -83,6 +85,8 @@ bool ListPsapiModules(core::Vector<ProcessModule>* modules) {
   if (psapi != nullptr) FreeLibrary(psapi);
   return listed;
 }
+
+namespace {
 
 // --- the system lines ---
 
@@ -227,7 +231,7 @@ void CaptureOverflowFrames(uint32_t ebp, uint32_t eip) {
 
 core::Vector<ProcessModule> ListModules() {
   core::Vector<ProcessModule> modules;
-  if (!ListSnapshotModules(&modules)) {
+  if (!ListToolHelpModules(&modules)) {
     modules.Clear();
     if (!ListPsapiModules(&modules)) modules.Clear();
   }

@@ -162,6 +162,10 @@ void CaptureOverflowFrames(uint32_t ebp, uint32_t eip);
 // The process's loaded modules sorted by base: from the tool-help snapshot (kernel32, looked up
 // by name), else from psapi.dll (loaded from the system folder); empty when both fail.
 core::Vector<ProcessModule> ListModules();
+// The two sources, each appending the modules in the order the system gives them; false (and
+// perhaps some modules appended) when the source is missing, fails or lists nothing.
+bool ListToolHelpModules(core::Vector<ProcessModule>* modules);
+bool ListPsapiModules(core::Vector<ProcessModule>* modules);
 
 // The report of a crash on the calling thread: gathers the modules, the thread ids, the
 // process times, the system lines and the stack walk (through dbghelp.dll from the system
