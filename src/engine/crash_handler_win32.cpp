@@ -17,6 +17,7 @@ volatile LONG g_reporting_thread = 0;
 EXCEPTION_POINTERS* volatile g_overflow_pointers = nullptr;
 volatile LONG g_overflow_result = 0;
 volatile uintptr_t g_saved_stack = 0;
+volatile uintptr_t g_moved_stack = 0;
 
 constexpr uintptr_t kOverflowStackMove = 65536;
 
@@ -61,18 +62,24 @@ LONG RunHandler(EXCEPTION_POINTERS* pointers) {
 void ReportOverflow() { g_overflow_result = RunHandler(g_overflow_pointers); }
 
 // Moves the stack pointer into the frames that overflowed (they are never resumed), reports
-// there, and comes back. The callee keeps ebx, esi, edi and ebp; the old stack pointer is kept
-// in process-wide storage.
+// there, and comes back. The move stops short of the stack's base, for a thread whose whole stack
+// is smaller than the move. The callee keeps ebx, esi, edi and ebp; the old stack pointer is
+// kept in process-wide storage.
 __attribute__((noinline)) LONG ReportOnMovedStack() {
+  volatile char here = 0;
+  uintptr_t moved = reinterpret_cast<uintptr_t>(&here) + kOverflowStackMove;
+  uintptr_t base;
+  asm("movl %%fs:4, %0" : "=r"(base));  // the thread information block's StackBase
+  if (moved > base - 256) moved = base - 256;
+  g_moved_stack = moved & ~static_cast<uintptr_t>(15);
   void (*body)() = &ReportOverflow;
   asm volatile(
       "movl %%esp, %0\n\t"
-      "addl %2, %%esp\n\t"
-      "andl $-16, %%esp\n\t"
-      "call *%1\n\t"
+      "movl %1, %%esp\n\t"
+      "call *%2\n\t"
       "movl %0, %%esp\n\t"
       : "+m"(g_saved_stack)
-      : "b"(body), "i"(kOverflowStackMove)
+      : "m"(g_moved_stack), "b"(body)
       : "eax", "ecx", "edx", "memory", "cc");
   return g_overflow_result;
 }

@@ -6,7 +6,8 @@
 //
 // Faults: read, write (through a null pointer), divide, overflow (unbounded recursion), illegal
 // (ud2), breakpoint, handler-fault (the handler itself faults, before any report), thread-write
-// (the write on a second thread), thread-during-report (while the main thread's fault is being
+// (the write on a second thread), thread-overflow (a stack overflow on a second thread whose
+// stack is 64 KiB), thread-during-report (while the main thread's fault is being
 // reported, a second thread divides by zero).
 // --log-folder makes DIR the installation directory, so that the installation log is written
 // there. --post-record replaces the form post by one that writes what it was given to FILE and
@@ -90,6 +91,7 @@ DWORD WINAPI WriteThread(void*) {
   FaultWrite();
   return 0;
 }
+DWORD WINAPI OverflowThread(void*) { return static_cast<DWORD>(FaultOverflow(0)); }
 DWORD WINAPI DivideThread(void*) {
   FaultDivide();
   return 0;
@@ -139,6 +141,10 @@ int main(int argc, char** argv) {
   else if (fault == "breakpoint") FaultBreakpoint();
   else if (fault == "thread-write") {
     HANDLE thread = CreateThread(nullptr, 0, &WriteThread, nullptr, 0, nullptr);
+    if (thread != nullptr) WaitForSingleObject(thread, INFINITE);
+  } else if (fault == "thread-overflow") {
+    HANDLE thread = CreateThread(nullptr, 64 * 1024, &OverflowThread, nullptr,
+                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (thread != nullptr) WaitForSingleObject(thread, INFINITE);
   } else if (fault == "thread-during-report") {
     g_second_thread_faults = true;

@@ -400,23 +400,36 @@ TEST_F(CrashTest, InformUsThroughTheFormPostEndsTheProcessWhateverTheAnswer) {
 }
 
 TEST_F(CrashTest, AFaultOnAnotherThreadIsReportedOnThatThread) {
-  Probe probe;
-  ASSERT_TRUE(probe.Start("thread-write"));
-  ui_driver::Window dialog;
-  ASSERT_TRUE(probe.WaitForDialog(&dialog));
-  const std::string report = ui_driver::FindControl(dialog, kReport)->text;
-  std::vector<std::string> stack;
-  ExpectReportForm(report, true, &stack);
-  const std::string threads = Field(report, "Thread ID: ");
-  const size_t gap = threads.find("  Main Thread: ");
-  ASSERT_NE(gap, std::string::npos);
-  EXPECT_NE(threads.substr(0, gap), threads.substr(gap + 15)) << threads;
-  ASSERT_FALSE(stack.empty());
-  EXPECT_NE(stack[0].find("crash_probe.exe FaultWrite"), std::string::npos) << stack[0];
-  ASSERT_TRUE(ui_driver::PressButton(dialog, kExit));
-  DWORD exit_code = 0;
-  ASSERT_TRUE(probe.WaitForExit(&exit_code));
-  EXPECT_EQ(exit_code, kAccessViolation);
+  const struct {
+    const char* fault;
+    DWORD code;
+    const char* frame;
+  } cases[] = {
+      {"thread-write", kAccessViolation, "crash_probe.exe FaultWrite"},
+      // A thread asking for a stack of 64 KiB overflows it (Wine gives such a thread a larger
+      // stack, so the move's stop at the stack's base is not reached here).
+      {"thread-overflow", 0xC00000FD, "crash_probe.exe FaultOverflow"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    Probe probe;
+    ASSERT_TRUE(probe.Start(c.fault));
+    ui_driver::Window dialog;
+    ASSERT_TRUE(probe.WaitForDialog(&dialog));
+    const std::string report = ui_driver::FindControl(dialog, kReport)->text;
+    std::vector<std::string> stack;
+    ExpectReportForm(report, c.code == kAccessViolation, &stack);
+    const std::string threads = Field(report, "Thread ID: ");
+    const size_t gap = threads.find("  Main Thread: ");
+    ASSERT_NE(gap, std::string::npos);
+    EXPECT_NE(threads.substr(0, gap), threads.substr(gap + 15)) << threads;
+    ASSERT_FALSE(stack.empty());
+    EXPECT_NE(stack[0].find(c.frame), std::string::npos) << stack[0];
+    ASSERT_TRUE(ui_driver::PressButton(dialog, kExit));
+    DWORD exit_code = 0;
+    ASSERT_TRUE(probe.WaitForExit(&exit_code));
+    EXPECT_EQ(exit_code, c.code);
+  }
 }
 
 TEST_F(CrashTest, PassedOnAndSecondFaultsMakeNoReport) {
