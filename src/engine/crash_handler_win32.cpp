@@ -107,10 +107,11 @@ LONG WINAPI CrashFilter(EXCEPTION_POINTERS* pointers) {
     CaptureOverflowFrames(pointers->ContextRecord->Ebp, pointers->ContextRecord->Eip);
     g_overflow_pointers = pointers;
     result = ReportOnMovedStack();
-    // The system's own handling would run on what is left of the overflowed stack and fail
-    // there (under Wine the process then ends with exit code 0, as if nothing had happened):
-    // the process ends here with the exception's code.
-    if (result == EXCEPTION_CONTINUE_SEARCH) TerminateProcess(GetCurrentProcess(), code);
+    // Whatever the handler chose, what comes next would run on what is left of the overflowed
+    // stack and can fail there (under Wine the system's own handling then ends the process with
+    // exit code 0, as if nothing had happened): the process ends here with the exception's code.
+    (void)result;
+    TerminateProcess(GetCurrentProcess(), code);
   } else {
     result = RunHandler(pointers);
   }

@@ -370,6 +370,25 @@ TEST_F(CrashTest, InformUsPostsTheReportWithTheAddressAndCommentsToTheEndpoint) 
                                        "Reply-To: user@example.org\r\n")));
 }
 
+// "Inform Us" after a stack overflow: the mail is composed and posted from the moved stack.
+TEST_F(CrashTest, InformUsAfterAStackOverflowPostsTheReport) {
+  Probe probe;
+  ASSERT_TRUE(probe.Start("overflow --support=support@example.test --endpoint=http://127.0.0.1:9/f"
+                          " --post-record=\"" + PostPath() + "\""));
+  ui_driver::Window dialog;
+  ASSERT_TRUE(probe.WaitForDialog(&dialog));
+  const std::string report = ui_driver::FindControl(dialog, kReport)->text;
+  ASSERT_TRUE(ui_driver::PressButton(dialog, kInformUs));
+  DWORD exit_code = 0;
+  ASSERT_TRUE(probe.WaitForExit(&exit_code));
+  EXPECT_EQ(exit_code, 0xC00000FD);
+  RecordedPost post;
+  ASSERT_TRUE(ReadPost(PostPath(), &post)) << "no form post was made";
+  ASSERT_EQ(post.fields.size(), 4u);
+  EXPECT_EQ(post.fields[1].second, report);  // neither an address nor comments: the report alone
+  EXPECT_EQ(post.fields[3].second, "X-Tessaline-Internal: 2\r\n");
+}
+
 TEST_F(CrashTest, InformUsWithoutAnEndpointSendsNothing) {
   Probe probe;
   ASSERT_TRUE(probe.Start("write --support=support@example.test --post-record=\"" + PostPath() +
