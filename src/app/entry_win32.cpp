@@ -10,7 +10,7 @@
 #include "core/privileges.h"
 #include "core/system_library.h"
 #include "engine/command_line.h"
-#include "engine/crash_handler.h"
+#include "engine/crash_reporter.h"
 #include "engine/exit.h"
 #include "engine/message_box.h"
 #include "engine/process_state_win32.h"
@@ -48,7 +48,7 @@ void InstallerFatalHandler(const char* message) {
 void RunEntry(HINSTANCE instance, const char* command_tail) {
   core::SetApplicationName(kApplicationTitle);
   RestrictLibrarySearch();
-  engine::InstallCrashHandler();
+  engine::InstallCrashHandler(&engine::InstallerCrashHandler);
   OleInitialize(nullptr);
   core::EnablePrivilege("SeTakeOwnershipPrivilege", true);  // a failure is not reported
   core::SetFatalHandler(&InstallerFatalHandler);
