@@ -13,7 +13,7 @@ namespace app {
 void RunUninstallation(const core::String& product_name) {
   if (uninstall::Uninstall(product_name)) {
     const core::String url = payload::Settings().NotifyURL;
-    if (!url.IsEmpty()) engine::StartNotification(url);
+    if (!url.IsEmpty()) engine::SendNotification(url);
     uninstall::StartSelfDeleteBatch();
   }
   engine::ExitInstaller(0);

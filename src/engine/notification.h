@@ -1,15 +1,27 @@
-// The notification request that an installation or uninstallation sends to its maker.
+// The notification request that an installation or uninstallation sends to its maker: a GET of
+// the settings' address through the system's internet API, on a worker thread, so that the
+// installer never waits for it until it exits.
 #pragma once
 
 #ifdef _WIN32
-#include <cstdint>
-
 #include "core/string.h"
 
 namespace engine {
 
-// Sends the notification to the address on a worker thread; ExitInstaller waits for it.
-void StartNotification(const core::String& url);
+// The longest time that the notification's connection, request or answer may take, so that
+// ExitInstaller's wait for it ends even when the server never answers.
+constexpr unsigned kNotificationTimeoutMs = 60000;
+
+// Nothing for a blank address. Otherwise binds the internet API (once per process) and starts
+// the notification worker with a copy of the address in which every "%version%" (case-
+// insensitive) is the product version, HTML-encoded; returns at once. The worker sends nothing
+// when the system reports no internet connection; its failures are silent. A second call while
+// a worker exists starts nothing.
+void SendNotification(const core::String& address);
+
+// Waits until the notification worker has finished and releases it; nothing when none was
+// started. ExitInstaller calls it.
+void FinishNotification();
 
 }  // namespace engine
 #endif

@@ -1,0 +1,44 @@
+// The request rules: address, the 500 retry and the redirects.
+#include "engine/http_client.h"
+
+#include <new>
+
+namespace engine {
+namespace {
+
+constexpr int kServerError = 500;
+
+void Renew(HttpResponse* response) {
+  response->~HttpResponse();
+  new (response) HttpResponse();
+}
+
+}  // namespace
+
+int RunHttpRequest(HttpExchange& exchange, const core::String& address, unsigned flags,
+                   const core::String& header_and_body, HttpResponse* last) {
+  core::String current = address;
+  const bool post = (flags & HTTP_POST) != 0;
+  for (int redirects = 0;; ++redirects) {
+    HttpTarget target;
+    Renew(last);
+    if (!ParseHttpAddress(current, &target)) return kHttpNoAddress;
+    int result = exchange.Exchange(target, post, header_and_body, last);
+    if (result == 0 && last->status == kServerError) {
+      Renew(last);
+      result = exchange.Exchange(target, post, header_and_body, last);
+    }
+    if (result != 0) {
+      Renew(last);
+      return result;
+    }
+    core::String next;
+    if (redirects == kMaxRedirects ||
+        !RedirectAddress(last->status, flags, last->headers, target, &next)) {
+      return last->status;
+    }
+    current = next;
+  }
+}
+
+}  // namespace engine
