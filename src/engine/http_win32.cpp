@@ -356,11 +356,12 @@ core::String FromUtf8(const core::String& text) {
   MultiByteToWideChar(CP_UTF8, 0, text.Text(), text.Length(),
                       reinterpret_cast<wchar_t*>(units.Data()), wide);
   const wchar_t* source = reinterpret_cast<const wchar_t*>(units.Text());
-  const int narrow = WideCharToMultiByte(CP_ACP, 0, source, wide, nullptr, 0, "?", nullptr);
+  const int narrow = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, source, wide, nullptr, 0, "?", nullptr);
   if (narrow <= 0) return text;
   core::String result;
   result.SetLength(narrow);
-  WideCharToMultiByte(CP_ACP, 0, source, wide, result.Data(), narrow, "?", nullptr);
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, source, wide, result.Data(), narrow, "?",
+                      nullptr);
   return result;
 }
 
