@@ -8,8 +8,10 @@
 
 namespace engine {
 
-// The longest time that the notification's connection, request or answer may take, so that
-// ExitInstaller's wait for it ends even when the server never answers.
+// The longest time that the notification's connection, request or answer may take (set as the
+// internet API's time-outs), and the longest time that ExitInstaller waits for the worker: a
+// server that takes the request and never answers must not keep the installer from ending
+// (Wine's internet API, for one, ignores the receive time-out).
 constexpr unsigned kNotificationTimeoutMs = 60000;
 
 // Nothing for a blank address. Otherwise binds the internet API (once per process) and starts
@@ -19,8 +21,9 @@ constexpr unsigned kNotificationTimeoutMs = 60000;
 // a worker exists starts nothing.
 void SendNotification(const core::String& address);
 
-// Waits until the notification worker has finished and releases it; nothing when none was
-// started. ExitInstaller calls it.
+// Waits until the notification worker has finished, for kNotificationTimeoutMs at most, and
+// releases it; a worker still waiting then is left to the end of the process. Nothing when none
+// was started. ExitInstaller calls it.
 void FinishNotification();
 
 }  // namespace engine

@@ -80,8 +80,8 @@ void SendNotification(const core::String& address) {
 
 void FinishNotification() {
   if (worker == nullptr) return;
-  worker->Wait();
-  delete worker;
+  // A worker that has not finished still uses its object: it stays until the process ends.
+  if (worker->WaitFor(kNotificationTimeoutMs)) delete worker;
   worker = nullptr;
 }
 

@@ -42,6 +42,8 @@ class WorkerThread {
   // Waits without a time limit until the thread has ended; returns at once when none was
   // started.
   void Wait();
+  // Waits at most ms milliseconds; true when the thread has ended (or none was started).
+  bool WaitFor(DWORD ms);
   // Whether Start made a thread.
   bool Started() const { return thread_.IsValid(); }
   // The thread's id; 0 before Start.

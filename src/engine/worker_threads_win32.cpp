@@ -79,8 +79,10 @@ bool WorkerThread::Start(int priority) {
   return true;
 }
 
-void WorkerThread::Wait() {
-  if (thread_.IsValid()) WaitForSingleObject(thread_.Get(), INFINITE);
+void WorkerThread::Wait() { WaitFor(INFINITE); }
+
+bool WorkerThread::WaitFor(DWORD ms) {
+  return !thread_.IsValid() || WaitForSingleObject(thread_.Get(), ms) == WAIT_OBJECT_0;
 }
 
 DWORD WINAPI WorkerThread::ThreadMain(void* self) {
