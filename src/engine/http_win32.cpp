@@ -225,8 +225,7 @@ class InternetExchange : public HttpExchange {
     if (!connection.IsValid()) return Failed(kHttpConnectFailed);
     const DWORD flags = INTERNET_FLAG_SECURE | INTERNET_FLAG_NO_AUTO_REDIRECT |
                         INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_RELOAD |
-                        INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES |
-                        INTERNET_FLAG_KEEP_CONNECTION;
+                        INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES;
     InternetHandle request(api.HttpOpenRequestA(connection.Get(), post ? "POST" : "GET",
                                                 target.path.Text(), "HTTP/1.1", nullptr, nullptr,
                                                 flags, 0));

@@ -228,7 +228,9 @@ TEST_F(HttpClientTrustedTls, TheFormGoesThroughOnceTheCertificateIsTrusted) {
   EXPECT_EQ(Bytes(response), "accepted \xFC ?");
   // A relative redirect stays on TLS.
   response.Clear();
-  EXPECT_EQ(HttpRequest(Secure("/relative/a/b").c_str(), 0, "", &response), 200);
+  HttpClient redirected;
+  EXPECT_EQ(redirected.Request(Secure("/relative/a/b").c_str(), 0, "", &response), 200)
+      << "internet API error " << redirected.last_socket_error();
   EXPECT_EQ(Bytes(response), "end");
   const std::string log = Control("/log");
   EXPECT_NE(log.find("tls POST /formmail.php\n"), std::string::npos) << log;

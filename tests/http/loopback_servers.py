@@ -107,7 +107,8 @@ class Handler(socketserver.BaseRequestHandler):
         self.request.sendall(data)
 
     def answer(self, status, body=b"", headers=b"", length=True):
-        head = b"HTTP/1.1 " + status.encode() + b"\r\n" + headers
+        # Every connection serves one request: the answer says so, as HTTP/1.1 asks.
+        head = b"HTTP/1.1 " + status.encode() + b"\r\nConnection: close\r\n" + headers
         if length:
             head += b"Content-Length: " + str(len(body)).encode() + b"\r\n"
         self.send(head + b"\r\n" + body)
