@@ -79,7 +79,9 @@ int Failure(int read_result) {
   return read_result < ResponseSource::kReset ? -read_result : kHttpReceiveFailed;
 }
 
-bool Cancelled(HttpProgress progress, int position, const char* status, void* context) {
+bool Cancelled(ResponseSource& source, HttpProgress progress, int position, const char* status,
+               void* context) {
+  source.EnterPhase(position, status);
   return progress != nullptr && progress(position, status, context);
 }
 
@@ -90,14 +92,14 @@ int ReadResponse(ResponseSource& source, HttpResponse* response, HttpProgress pr
   LineReader reader(source);
   core::String line;
 
-  if (Cancelled(progress, 5000, "Receiving status...", context)) return kHttpCancelled;
+  if (Cancelled(source, progress, 5000, "Receiving status...", context)) return kHttpCancelled;
   int result = reader.ReadLine(&line);
   if (result <= 0) return Failure(result);
   const int status = ParseStatusLine(line);
   if (status < 0) return kHttpBadStatusLine;
   response->status = status;
 
-  if (Cancelled(progress, 10000, "Receiving headers...", context)) return kHttpCancelled;
+  if (Cancelled(source, progress, 10000, "Receiving headers...", context)) return kHttpCancelled;
   for (;;) {
     result = reader.ReadLine(&line);
     if (result <= 0) return Failure(result);
@@ -105,7 +107,7 @@ int ReadResponse(ResponseSource& source, HttpResponse* response, HttpProgress pr
     AddHeaderLine(line, &response->headers);
   }
 
-  if (Cancelled(progress, 12000, "Downloading...", context)) return kHttpCancelled;
+  if (Cancelled(source, progress, 12000, "Downloading...", context)) return kHttpCancelled;
   if (IsChunked(response->headers)) {
     for (;;) {
       result = reader.ReadLine(&line);

@@ -27,6 +27,9 @@ class ResponseSource {
   // allow. expected is the number of body bytes the reader still waits for, -1 when unknown (for
   // the progress positions).
   virtual int Read(char* buffer, int max, int64_t expected) = 0;
+  // The phase that the reader has reached (the position and status text it reported), for the
+  // reports that the source makes while it waits.
+  virtual void EnterPhase(int position, const char* status) {}
 };
 
 // One response as read.

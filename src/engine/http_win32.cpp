@@ -126,20 +126,27 @@ class SocketSource : public ResponseSource {
       }
       const DWORD idle = GetTickCount() - last_data_;
       if (idle >= static_cast<DWORD>(client_.idle_limit_ms_)) return -kHttpIdleTimeout;
-      // The position grows with the bytes when the length is known, else with the time waited.
-      const int position =
-          expected > 0 ? 12000 + static_cast<int>(received_ * 8000 / (received_ + expected))
-                       : 12000 + static_cast<int>(idle / 100);
-      if (progress_ != nullptr && progress_(position, "Downloading...", context_)) {
+      // Within the phase's report: the position grows with the bytes when the length is known,
+      // else with the time waited.
+      const int growth = expected > 0 ? static_cast<int>(received_ * 1000 / (received_ + expected))
+                                      : static_cast<int>(idle / 100);
+      if (progress_ != nullptr && progress_(phase_position_ + growth, phase_status_, context_)) {
         return -kHttpCancelled;
       }
       Sleep(20);
     }
   }
 
+  void EnterPhase(int position, const char* status) override {
+    phase_position_ = position;
+    phase_status_ = status;
+  }
+
  private:
   SOCKET socket_;
   HttpClient& client_;
+  int phase_position_ = 5000;
+  const char* phase_status_ = "Receiving status...";
   HttpProgress progress_;
   void* context_;
   DWORD last_data_;

@@ -143,14 +143,19 @@ TEST_F(HttpClientLoopback, ASilentServerEndsInTheIdleLimit) {
 }
 
 TEST_F(HttpClientLoopback, TheProgressCallbackSeesEachPhaseAndMayCancel) {
+  // Each phase as it is first reported (the reports of a phase while it waits are one entry),
+  // and how many reports there were.
   struct Seen {
     std::vector<std::string> phases;
+    std::string last_status;
+    int reports = 0;
     std::string cancel_at;
   };
   auto progress = [](int position, const char* status, void* context) {
     Seen* seen = static_cast<Seen*>(context);
-    const std::string entry = std::to_string(position) + " " + status;
-    if (seen->phases.empty() || seen->phases.back() != entry) seen->phases.push_back(entry);
+    ++seen->reports;
+    if (seen->last_status != status) seen->phases.push_back(std::to_string(position) + " " + status);
+    seen->last_status = status;
     return seen->cancel_at == status;
   };
   Seen all;
@@ -174,7 +179,9 @@ TEST_F(HttpClientLoopback, TheProgressCallbackSeesEachPhaseAndMayCancel) {
   client.set_progress(progress, &waiting);
   client.set_idle_limit_ms(500);
   EXPECT_EQ(client.Request(Plain("/silent").c_str(), 0, "", nullptr), kHttpIdleTimeout);
-  EXPECT_GT(waiting.phases.size(), 6u);
+  EXPECT_EQ(waiting.phases, (std::vector<std::string>{"0 Connecting...", "100 Querying...",
+                                                      "5000 Receiving status..."}));
+  EXPECT_GT(waiting.reports, 6);
 }
 
 TEST_F(HttpClientLoopback, HttpsGoesOverTlsAndAnUntrustedServerIsRefused) {
