@@ -13,6 +13,13 @@ void Renew(HttpResponse* response) {
   new (response) HttpResponse();
 }
 
+// Whether a request to next reaches the same endpoint as one to current, no less protected.
+bool SameEndpoint(const HttpTarget& current, const core::String& next) {
+  HttpTarget target;
+  return ParseHttpAddress(next, &target) && target.host_name.EqualsNoCase(current.host_name) &&
+         target.port == current.port && (target.secure || !current.secure);
+}
+
 }  // namespace
 
 int RunHttpRequest(HttpExchange& exchange, const core::String& address, unsigned flags,
@@ -34,7 +41,8 @@ int RunHttpRequest(HttpExchange& exchange, const core::String& address, unsigned
     }
     core::String next;
     if (redirects == kMaxRedirects ||
-        !RedirectAddress(last->status, flags, last->headers, target, &next)) {
+        !RedirectAddress(last->status, flags, last->headers, target, &next) ||
+        (post && !SameEndpoint(target, next))) {
       return last->status;
     }
     current = next;

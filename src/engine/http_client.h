@@ -22,8 +22,11 @@ class HttpExchange {
 
 // Runs one request: reads the address (1004 when empty), exchanges, repeats an exchange once
 // when its answer is 500, and follows up to kMaxRedirects redirects as the flags allow (a redirect
-// without "location" ends with its status). Returns the last answer's status or the first
-// failing exchange's code; *last holds the answer whose status is returned (empty otherwise).
+// without "location" ends with its status). A POST's text (the crash report, with the user's
+// e-mail address and comments) goes only to the endpoint it was addressed to: a redirect to
+// another host or port, or from TLS to plain text, ends the request with the redirect's status.
+// Returns the last answer's status or the first failing exchange's code; *last holds the answer
+// whose status is returned (empty otherwise).
 int RunHttpRequest(HttpExchange& exchange, const core::String& address, unsigned flags,
                    const core::String& header_and_body, HttpResponse* last);
 

@@ -246,6 +246,38 @@ TEST(HttpRequestRulesTest, FlagsAndLocationsDecideWhatIsFollowed) {
   }
 }
 
+TEST(HttpRequestRulesTest, APostIsCarriedOnlyToItsOwnEndpoint) {
+  struct Case {
+    const char* address;
+    const char* location;
+    unsigned flags;
+    int result;
+    size_t exchanges;
+  } cases[] = {
+      {"host/a", "/b", HTTP_POST, 200, 2},
+      {"host:8080/a", "http://HOST:8080/b", HTTP_POST, 200, 2},
+      {"https://host/a", "https://host/b", HTTP_POST, 200, 2},
+      {"http://host/a", "https://host:443/b", 0, 200, 2},
+      // Elsewhere: the report is not handed on.
+      {"host/a", "http://other/b", HTTP_POST, 302, 1},
+      {"host/a", "http://host:8080/b", HTTP_POST, 302, 1},
+      {"https://host/a", "http://host:443/b", HTTP_POST, 302, 1},
+      {"https://host/a", "https://other/b", HTTP_POST, 302, 1},
+      // Without a text to protect, a GET goes where it is sent.
+      {"host/a", "http://other/b", 0, 200, 2},
+      {"https://host/a", "http://host/b", 0, 200, 2},
+  };
+  for (const auto& c : cases) {
+    ScriptedExchange exchange;
+    exchange.answers = {{0, Status(302, std::string("Location: ") + c.location + "\r\n")},
+                        {0, Status(200)}};
+    HttpResponse last;
+    EXPECT_EQ(RunHttpRequest(exchange, c.address, c.flags, "", &last), c.result)
+        << c.address << " -> " << c.location;
+    EXPECT_EQ(exchange.requests.size(), c.exchanges) << c.address << " -> " << c.location;
+  }
+}
+
 TEST(HttpRequestRulesTest, ARelativeRedirectKeepsTlsAndFailuresEndTheRequest) {
   ScriptedExchange exchange;
   exchange.answers = {{0, Status(302, "Location: next\r\n")}, {0, Status(200)}};
