@@ -185,7 +185,8 @@ class SocketExchange : public HttpExchange {
       client_.last_socket_error_ = api.WSAGetLastError();
       return kHttpNoSocket;
     }
-    if (api.connect(connection.Get(), reinterpret_cast<const sockaddr*>(&peer), sizeof(peer)) != 0) {
+    const sockaddr* peer_address = reinterpret_cast<const sockaddr*>(&peer);
+    if (api.connect(connection.Get(), peer_address, sizeof(peer)) != 0) {
       client_.last_socket_error_ = api.WSAGetLastError();
       return kHttpConnectFailed;
     }
@@ -362,7 +363,8 @@ core::String FromUtf8(const core::String& text) {
   MultiByteToWideChar(CP_UTF8, 0, text.Text(), text.Length(),
                       reinterpret_cast<wchar_t*>(units.Data()), wide);
   const wchar_t* source = reinterpret_cast<const wchar_t*>(units.Text());
-  const int narrow = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, source, wide, nullptr, 0, "?", nullptr);
+  const int narrow =
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, source, wide, nullptr, 0, "?", nullptr);
   if (narrow <= 0) return text;
   core::String result;
   result.SetLength(narrow);
