@@ -28,6 +28,7 @@ constexpr int kStringCorruptInstaller = 13;
 constexpr int kStringRegistering = 32;
 constexpr int kStringFinishing = 36;
 constexpr int kStringInstallingFiles = 54;         // also the quiet status of each file
+constexpr int kStringCreatingRestorePoint = 97;    // while the restore point is begun
 constexpr int kStringRefusedWindows = 61;          // a format with the Windows version
 constexpr int kStringAdministratorRequired = 77;
 constexpr int kStringAdministratorRecommended = 78;
