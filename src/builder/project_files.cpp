@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "builder/code_page.h"
 #include "builder/project_sections.h"
 #include "payload/archive.h"
 
@@ -248,7 +249,13 @@ bool AddFile(Table& t, const FileEntry& entry, const std::string& prefix, const 
              const std::string& relative, Project* project) {
   ArchiveFile file = entry.proto;
   const std::string name = Backslashed(entry.renamed ? entry.rename : relative);
-  file.source_name = ToString(prefix.empty() ? name : prefix + "\\" + name);
+  uint32_t unmapped = 0;
+  if (!Utf8ToCp1252(prefix.empty() ? name : prefix + "\\" + name, &file.source_name, &unmapped)) {
+    t.Fail(t.Get("source"), "source",
+           "the name of \"" + path + "\" holds " + CodePointName(unmapped) +
+               ", a character that the installer's code page 1252 cannot show");
+    return false;
+  }
   if (!ReadWholeFile(path, &file.contents)) {
     t.Fail(t.Get("source"), "source", "cannot read the file \"" + path + "\"");
     return false;
@@ -263,7 +270,9 @@ bool AddFile(Table& t, const FileEntry& entry, const std::string& prefix, const 
     file.file_time = SourceTime(path);
   }
   if (file.kind == 4 && file.kind_text.IsEmpty()) {
-    file.kind_text = ToString(fs::path(path).stem().string());
+    if (!Utf8ToCp1252(fs::path(path).stem().string(), &file.kind_text, &unmapped)) {
+      file.kind_text = ToString(fs::path(path).stem().string());
+    }
   }
   project->files.push_back(std::move(file));
   project->file_sources.push_back(path);

@@ -313,13 +313,14 @@ TEST_F(ProjectTest, CharactersBeyondAsciiOnlyInTextsAndComments) {
   Project project;
   const std::string good =
       "# Caf\xC3\xA9 M\xC3\xBCnster\n[product]\nname = \"Bars Caf\xC3\xA9\"\n"
-      "description = 'C:\\M\xC3\xBCnster \"x\"'\npublisher = \"\"\"\n\xD1\x83 \\\" \"\"\"\n"
+      "description = 'C:\\M\xC3\xBCnster \"x\"'\npublisher = \"\"\"\n\xE2\x82\xAC \\\" \"\"\"\n"
       "version = '''\xC3\xA9'''\n";
   EXPECT_EQ(Load(good, &project), "");
-  // The values are the texts as written, escapes, backslashes and quotes included.
-  EXPECT_EQ(Str(project.settings.product_name), "Bars Caf\xC3\xA9");
-  EXPECT_EQ(Str(project.settings.Publisher), "\xD1\x83 \" ");
-  EXPECT_EQ(Str(project.settings.product_description), "C:\\M\xC3\xBCnster \"x\"");
+  // The values are the texts as written (in the installer's code page 1252), escapes,
+  // backslashes and quotes included.
+  EXPECT_EQ(Str(project.settings.product_name), "Bars Caf\xE9");
+  EXPECT_EQ(Str(project.settings.Publisher), "\x80 \" ");
+  EXPECT_EQ(Str(project.settings.product_description), "C:\\M\xFCnster \"x\"");
   const std::string outside =
       "syntax error: a character beyond ASCII outside a quoted text (TOML allows such characters "
       "only in texts and comments)";
@@ -338,6 +339,25 @@ TEST_F(ProjectTest, CharactersBeyondAsciiOnlyInTextsAndComments) {
        "characters only in texts and comments)"},
   };
   for (const Case& c : cases) EXPECT_EQ(Load(c.text, &project), c.error) << c.text;
+}
+
+// The installer's texts are in code page 1252: a text it cannot show is refused at its line, and
+// a language text it cannot show is kept as UTF-16.
+TEST_F(ProjectTest, TextsAreInCodePage1252AndLanguageTextsFallBackToUtf16) {
+  Project project;
+  EXPECT_EQ(Load("[product]\nname = \"A\"\npublisher = \"\xD0\x9C\xD0\xB8\xD1\x80\"\n", &project),
+            "p.toml:3: product.publisher: holds U+041C, a character that the installer's code page "
+            "1252 cannot show");
+  const std::string text =
+      "[product]\nname = \"A\"\n[[language]]\nname = \"English\"\n[language.strings]\n"
+      "15 = \"\xD0\x93\xD0\xBE\xD1\x82\xD0\xBE\xD0\xB2\xD0\xBE \xE2\x82\xAC\"\n"
+      "34 = \"Fertig \xC3\xBC\"\n";
+  ASSERT_EQ(Load(text, &project), "");
+  const auto& strings = project.settings.strings;
+  ASSERT_GT(strings.size(), 34u);
+  EXPECT_EQ(Str(strings[15][0]),
+            std::string("\xFF\xFE\x13\x04\x3E\x04\x42\x04\x3E\x04\x32\x04\x3E\x04\x20\x00\xAC\x20", 18));
+  EXPECT_EQ(Str(strings[34][0]), "Fertig \xFC");
 }
 
 TEST_F(ProjectTest, MoreThanTwentyLicencesIsAnError) {
