@@ -137,6 +137,7 @@ void ReadWindow(Table t, SettingsData* s) {
   if (sub.Present()) {
     s->subtitle_position = 1;
     sub.Number("position", 1, 255, &s->subtitle_position);
+    s->subtitle_color = 0xFEFCEC;  // the installer's own subtitle colour, a light grey-blue
     sub.Color("color", &s->subtitle_color);
     s->subtitle_size = 1.0;
     sub.Double("size", &s->subtitle_size);

@@ -9,7 +9,7 @@
 
 #include "core/string.h"
 #include "core/win32.h"
-#include "ui/dib_image.h"
+#include "payload/dib_image.h"
 #include "ui/window_look.h"
 
 namespace ui {
@@ -42,7 +42,7 @@ bool SaveBackgroundPictureTo(const core::String& path);
 // not begin with a BMP file header leaves the window without a picture.
 void LoadBackgroundPicture(const core::String& path);
 // The picture the window draws (empty when none): the loaded file's, else the settings'.
-const DibImage& BackgroundPicture();
+const payload::DibImage& BackgroundPicture();
 
 }  // namespace ui
 #endif

@@ -25,29 +25,14 @@ constexpr char kCreationFailed[] =
     "Failed to create the installer's window.  Please reboot your machine and try again.\r\n\r\n"
     "Error code %d: %s";
 
-// What the window keeps besides the settings: whether its classes are registered, the title
-// fallback, and the pictures (the uninstaller's file, and the settings' bytes once parsed).
-struct WindowRecord {
-  bool wide_class = false;
-  bool narrow_class = false;
-  core::String fallback_title;
-  bool file_picture_loaded = false;
-  DibImage file_picture;
-  // The settings' picture, parsed from the bytes at settings_bytes (settings_length long); parsed
-  // again when the settings hold other bytes.
-  DibImage settings_picture;
-  const char* settings_bytes = nullptr;
-  int settings_length = 0;
-  int32_t settings_transparent = kNoTransparentValue;
-};
+// Whether the classes are registered (once per process).
+bool g_wide_class = false;
+bool g_narrow_class = false;
 
-WindowRecord& Record() {
-  static WindowRecord record;
-  return record;
-}
+engine::WindowState& Record() { return engine::CurrentState().window; }
 
-DibImage* CurrentPicture() {
-  WindowRecord& record = Record();
+payload::DibImage* CurrentPicture() {
+  engine::WindowState& record = Record();
   if (record.file_picture_loaded) return &record.file_picture;
   const payload::InstallSettings& settings = payload::Settings();
   const core::String& bytes = settings.background_bitmap;
@@ -56,9 +41,9 @@ DibImage* CurrentPicture() {
     record.settings_bytes = bytes.Text();
     record.settings_length = bytes.Length();
     record.settings_transparent = settings.BitmapTPI;
-    record.settings_picture = DibImage();
+    record.settings_picture = payload::DibImage();
     record.settings_picture.transparent = settings.BitmapTPI;
-    LoadPackedDib(bytes.Text(), bytes.Length(), &record.settings_picture);
+    payload::LoadPackedDib(bytes.Text(), bytes.Length(), &record.settings_picture);
   }
   return &record.settings_picture;
 }
@@ -125,7 +110,6 @@ bool RegisterNarrowClass(HINSTANCE instance) {
 
 void CreateInstallerWindow() {
   engine::ProcessHandles& process = engine::Process();
-  WindowRecord& record = Record();
   const HINSTANCE instance =
       process.instance != nullptr ? process.instance : GetModuleHandleA(nullptr);
   const WindowLook look = CurrentWindowLook();
@@ -140,16 +124,16 @@ void CreateInstallerWindow() {
   HWND window = nullptr;
   core::String caption;
   if (core::ToWideText(look.TaskbarText, &caption)) {
-    if (!record.wide_class) record.wide_class = RegisterWideClass(instance);
-    if (record.wide_class) {
+    if (!g_wide_class) g_wide_class = RegisterWideClass(instance);
+    if (g_wide_class) {
       window = CreateWindowExW(0, kWideClassName, caption.Wide(), WS_POPUP, target.left,
                                target.top, width, height, nullptr, nullptr, instance, nullptr);
     }
   }
   if (window == nullptr) {
-    if (!record.narrow_class) {
-      record.narrow_class = RegisterNarrowClass(instance);
-      if (!record.narrow_class) CreationFailed();
+    if (!g_narrow_class) {
+      g_narrow_class = RegisterNarrowClass(instance);
+      if (!g_narrow_class) CreationFailed();
     }
     window = CreateWindowExA(0, kClassName, look.TaskbarText.Text(), WS_POPUP, target.left,
                              target.top, width, height, nullptr, nullptr, instance, nullptr);
@@ -188,24 +172,24 @@ HICON InstallerWindowIcon() { return engine::Process().small_icon; }
 bool HasBackgroundPicture() { return !CurrentPicture()->IsEmpty(); }
 
 bool SaveBackgroundPictureTo(const core::String& path) {
-  const core::String file = BmpFileBytes(*CurrentPicture());
+  const core::String file = payload::BmpFileBytes(*CurrentPicture());
   if (file.IsEmpty()) return false;
   return core::SaveFile(path, file.Text(), file.Length()) == core::FILE_OK;
 }
 
 void LoadBackgroundPicture(const core::String& path) {
-  WindowRecord& record = Record();
-  record.file_picture = DibImage();
+  engine::WindowState& record = Record();
+  record.file_picture = payload::DibImage();
   record.file_picture.transparent = payload::Settings().BitmapTPI;
   record.file_picture_loaded = true;
   core::String name = path;
   core::ChangeExtension(&name, core::String("bmp"));
   core::String file;
   if (core::LoadFile(name, &file) == core::FILE_OK) {
-    LoadBmpFileBytes(file, &record.file_picture);
+    payload::LoadBmpFileBytes(file, &record.file_picture);
   }
 }
 
-const DibImage& BackgroundPicture() { return *CurrentPicture(); }
+const payload::DibImage& BackgroundPicture() { return *CurrentPicture(); }
 
 }  // namespace ui

@@ -39,20 +39,20 @@ void FillSolid(HDC dc, const RECT& rect, uint32_t color) {
 
 RECT ToRect(const Box& box) { return RECT{box.left, box.top, box.right, box.bottom}; }
 
-int PictureHeight(const DibImage& picture) {
+int PictureHeight(const payload::DibImage& picture) {
   return picture.height < 0 ? -picture.height : picture.height;
 }
 
 // One stretched copy of a DIB block (the picture, its mask or its drawing copy) into to.
-void Blit(HDC dc, const Box& to, const DibImage& picture, const core::String& block,
+void Blit(HDC dc, const Box& to, const payload::DibImage& picture, const core::String& block,
           int pixel_offset, DWORD rop) {
   StretchDIBits(dc, to.left, to.top, to.Width(), to.Height(), 0, 0, picture.width,
                 PictureHeight(picture), block.Text() + pixel_offset,
                 reinterpret_cast<const BITMAPINFO*>(block.Text()), DIB_RGB_COLORS, rop);
 }
 
-void DrawPictureAt(HDC dc, const Box& to, DibImage* picture) {
-  if (BuildTransparency(picture)) {
+void DrawPictureAt(HDC dc, const Box& to, payload::DibImage* picture) {
+  if (payload::BuildTransparency(picture)) {
     Blit(dc, to, *picture, picture->mask, picture->mask_header_size, SRCAND);
     Blit(dc, to, *picture, picture->drawing, picture->pixel_offset, SRCPAINT);
   } else {
@@ -238,7 +238,7 @@ void FillGradientBands(HDC dc, const Box& client, uint32_t top_color, uint32_t b
   }
 }
 
-void DrawBackgroundPicture(HDC dc, const Box& client, const WindowLook& look, DibImage* picture) {
+void DrawBackgroundPicture(HDC dc, const Box& client, const WindowLook& look, payload::DibImage* picture) {
   if (picture == nullptr || picture->IsEmpty() ||
       !DrawsPicture(picture->width, look.BitmapSize)) {
     return;
@@ -264,7 +264,7 @@ void DrawBackgroundPicture(HDC dc, const Box& client, const WindowLook& look, Di
   DrawPictureAt(dc, PlacePicture(area, width, height, look.StretchMode), picture);
 }
 
-void EraseWindowBackground(HDC dc, const Box& client, const WindowLook& look, DibImage* picture) {
+void EraseWindowBackground(HDC dc, const Box& client, const WindowLook& look, payload::DibImage* picture) {
   if (look.MonoColor) {
     FillSolid(dc, ToRect(client), look.TopColor);
   } else if (!FillGradient(dc, client, look.TopColor, look.BottomColor)) {

@@ -8,7 +8,7 @@
 
 #include "core/string.h"
 #include "core/win32.h"
-#include "ui/dib_image.h"
+#include "payload/dib_image.h"
 #include "ui/window_layout.h"
 #include "ui/window_look.h"
 
@@ -16,7 +16,7 @@ namespace ui {
 
 // Fills the client area with the look's solid colour (MonoColor) or gradient, then draws the
 // picture (which gets its transparency mask built here on first use).
-void EraseWindowBackground(HDC dc, const Box& client, const WindowLook& look, DibImage* picture);
+void EraseWindowBackground(HDC dc, const Box& client, const WindowLook& look, payload::DibImage* picture);
 
 // The vertical gradient through msimg32's GradientFill (loaded from the system folder on first
 // use); false when the library, the function or the call fails.
@@ -27,7 +27,7 @@ void FillGradientBands(HDC dc, const Box& client, uint32_t top_color, uint32_t b
 // Draws the picture by the look's BitmapSize and StretchMode: tiled at its own size, or placed
 // in its target area; with a transparent value, the mask with AND and then the picture with its
 // transparent pixels black with OR; otherwise a plain copy.
-void DrawBackgroundPicture(HDC dc, const Box& client, const WindowLook& look, DibImage* picture);
+void DrawBackgroundPicture(HDC dc, const Box& client, const WindowLook& look, payload::DibImage* picture);
 
 // Draws the title (the title text, else the fallback title) and then the subtitle, each at its
 // position in the first installed face of its font list, at the largest point size that fits.

@@ -1,12 +1,12 @@
 // The packed DIB reader, the BMP file form of the background picture and the transparency mask.
-#include "ui/dib_image.h"
+#include "payload/dib_image.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace ui {
+namespace payload {
 namespace {
 
 void Put16(std::string* b, uint32_t v) {
@@ -241,4 +241,4 @@ TEST(DibImage, TheMaskIsWhiteWhereThePixelIsTheTransparentValue) {
 }
 
 }  // namespace
-}  // namespace ui
+}  // namespace payload

@@ -812,6 +812,7 @@ TEST_F(ProjectTest, TheBackgroundPictureIsCarriedWithoutItsFileHeader) {
     ReadInstaller(Build(project));
     EXPECT_EQ(Str(payload::Settings().background_bitmap), c.carried);
     EXPECT_EQ(payload::Settings().subtitle_size, 1.0);
+    EXPECT_EQ(payload::Settings().subtitle_color, 0xFEFCECu);
   }
 }
 

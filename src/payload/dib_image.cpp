@@ -1,9 +1,9 @@
 // The packed DIB, its BMP file form and its transparency mask.
-#include "ui/dib_image.h"
+#include "payload/dib_image.h"
 
 #include <utility>
 
-namespace ui {
+namespace payload {
 namespace {
 
 constexpr uint32_t kCompressionNone = 0;
@@ -214,4 +214,4 @@ bool BuildTransparency(DibImage* image) {
   return true;
 }
 
-}  // namespace ui
+}  // namespace payload

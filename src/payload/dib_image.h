@@ -8,7 +8,7 @@
 
 #include "core/string.h"
 
-namespace ui {
+namespace payload {
 
 constexpr int kCoreHeaderSize = 12;         // the 12-byte core header (16-bit fields)
 constexpr int kInfoHeaderSize = 40;         // the 40-byte information header
@@ -67,4 +67,4 @@ uint32_t DibPixelValue(const DibImage& image, int32_t x, int32_t y);
 // (compressed, other than 1, 4, 8, 16, 24 or 32 bits).
 bool BuildTransparency(DibImage* image);
 
-}  // namespace ui
+}  // namespace payload
