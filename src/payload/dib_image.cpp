@@ -1,6 +1,7 @@
 // The packed DIB, its BMP file form and its transparency mask.
 #include "payload/dib_image.h"
 
+#include <climits>
 #include <utility>
 
 namespace payload {
@@ -39,7 +40,11 @@ int64_t AbsoluteHeight(const DibImage& image) {
 int64_t PixelBytes(const DibImage& image, const char* header) {
   const uint32_t compression = image.Compression();
   if (compression == kCompressionNone || compression == kCompressionBitFields) {
-    return DibRowSize(image.width, image.bits) * AbsoluteHeight(image);
+    // Each factor beyond what a block can hold is damage by itself (and would overflow).
+    const int64_t row = DibRowSize(image.width, image.bits);
+    const int64_t rows = AbsoluteHeight(image);
+    if (row > INT32_MAX || rows > INT32_MAX) return -1;
+    return row * rows;
   }
   const int64_t size_image = U32At(header + 20);
   return size_image > 0 ? size_image : -1;

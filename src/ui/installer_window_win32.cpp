@@ -13,6 +13,7 @@
 #include "engine/process_state_win32.h"
 #include "engine/state.h"
 #include "payload/language.h"
+#include "payload/language_ids.h"
 #include "payload/settings.h"
 #include "ui/window_paint_win32.h"
 
@@ -151,7 +152,7 @@ void CreateInstallerWindow() {
 HWND InstallerWindowHandle() { return engine::Process().installer_window; }
 
 void ShowInstallerWindow() {
-  SetFallbackTitle(payload::LanguageString(0));
+  SetFallbackTitle(payload::LanguageString(payload::kStringProductTitle));
 }
 
 void SetFallbackTitle(const core::String& title) {

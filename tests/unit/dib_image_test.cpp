@@ -119,6 +119,8 @@ TEST(DibImage, RefusesOtherHeadersShortBlocksAndPixelsBeyondTheBlock) {
       {"no width", InfoDib(0, 2, 24, 0, 0, {}, {"", ""})},
       {"no height", InfoDib(2, 0, 24, 0, 0, {}, {})},
       {"a huge colour count", InfoDib(2, 1, 8, 0x7FFFFFFF, 0, {}, {"ab"})},
+      // Rows × row size beyond any block (and beyond 64 bits when multiplied carelessly).
+      {"a huge width and height", InfoDib(0x7FFFFFFF, 0x7FFFFFFF, 32, 0, 0, {}, {"abcd"})},
   };
   for (const Case& c : cases) {
     DibImage image;
