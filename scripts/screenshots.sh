@@ -6,7 +6,8 @@
 # is one more function and its name in the list at the end.
 #
 # Usage: bash scripts/screenshots.sh [CASE...]     (default: every case)
-# Environment: VANTORELL_SHOTS_DPI="96 144" picks the DPIs (Wine's LogPixels).
+# Environment: VANTORELL_SHOTS_DPI="96 144" picks the DPIs (Wine's LogPixels);
+# VANTORELL_SHOTS_KEEP_WINE=1 keeps the pristine Wine prefix for the next run.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -152,8 +153,8 @@ bottom_color = "#02040C"
 title_position = 4
 title_shadow = 2
 [window.subtitle]
-position = 6
-text = "Gradient background, title bottom left, subtitle bottom right"
+position = 3
+text = "Gradient background, title bottom left, subtitle top right"
 color = "#C0D0FF"'
 }
 
@@ -185,7 +186,8 @@ shot_tile_transparent() {
   shot_window tile-transparent "$1" "[window]
 top_color = \"#600000\"
 bottom_color = \"#000040\"
-title_position = 5
+title_position = 2
+title_shadow = 3
 title = \"Stretch mode 3: tiles, magenta transparent\"
 background = \"tile.bmp\"
 background_tpi = $transparent
@@ -245,5 +247,11 @@ for dpi in ${VANTORELL_SHOTS_DPI:-96 144}; do
   done
   wineserver -k 2>/dev/null
 done
-rm -rf "$VANTORELL_WINE_ROOT/prefixes"
+bash "$harness/wine-teardown" >/dev/null 2>&1
+# The prefixes and the pristine copy take hundreds of megabytes: kept only when asked.
+if [ "${VANTORELL_SHOTS_KEEP_WINE:-0}" = 1 ]; then
+  rm -rf "$VANTORELL_WINE_ROOT/prefixes"
+else
+  rm -rf "$VANTORELL_WINE_ROOT"
+fi
 echo "== screenshots in ${out#"$top"/}"
