@@ -349,6 +349,25 @@ TEST_F(InstallerWindowTest, TitleAndSubtitleStandWhereTheirCodesSay) {
   PaintWindowTexts(empty.dc(), client, look);
   EXPECT_EQ(empty.Bounds(0xFFFFFF).Width(), 0);
 
+  // A UTF-16 fallback title (a language string) is drawn by its characters: the same pixels as
+  // the same letters in code page 1252; and letters of another script are drawn too.
+  auto drawn_bounds = [&](const core::String& title) {
+    Canvas c(600, 400);
+    c.Fill(0x808080);
+    look.fallback_title = title;
+    PaintWindowTexts(c.dc(), client, look);
+    return c.Bounds(0xFFFFFF);
+  };
+  auto wide = [](const std::u16string& text) {
+    core::String s("\xFF\xFE", 2);
+    s.Append(reinterpret_cast<const char*>(text.data()), static_cast<int>(text.size() * 2));
+    return s;
+  };
+  const Box latin = drawn_bounds(core::String("W\xE9W\xE9"));
+  EXPECT_GT(latin.Width(), 40);
+  EXPECT_TRUE(drawn_bounds(wide(u"W\u00E9W\u00E9")) == latin);
+  EXPECT_GT(drawn_bounds(wide(u"\u0416\u0416\u0416")).Width(), 40);
+
   // The subtitle in its own colour, without a shadow.
   Canvas subtitle(600, 400);
   subtitle.Fill(0x808080);
