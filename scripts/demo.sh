@@ -50,6 +50,16 @@ quietly cmake --build "$win32_build" -j "$jobs" --target vantorell || fail "buil
 quietly cmake --preset native -B "$native_build" || fail "configuring the native build failed"
 quietly cmake --build "$native_build" -j "$jobs" --target vantorell-build ||
   fail "building the builder failed"
+# An example whose programs and pictures the build makes (examples/CMakeLists.txt) is staged in
+# the build tree with them: the installer is made from that copy.
+example_dir=$(cd "$(dirname "$project")" && pwd)
+example_name=${example_dir#"$top"/examples/}
+if [ "$example_name" != "$example_dir" ] &&
+   cmake --build "$win32_build" --target help 2>/dev/null | grep -q "^example_$example_name:"; then
+  quietly cmake --build "$win32_build" -j "$jobs" --target "example_$example_name" ||
+    fail "building the programs of examples/$example_name failed"
+  project=$top/$win32_build/examples/$example_name/$(basename "$project")
+fi
 engine=$top/$win32_build/src/vantorell.exe
 builder=$top/$native_build/src/builder/vantorell-build
 ls -l "$engine" "$builder" | sed "s|$top/||"
@@ -109,6 +119,20 @@ settle() {
   timeout "$run_limit" wineserver -w ||
     fail "Wine processes still running after $run_limit s (a message box may be waiting)"
 }
+# Closes, as a person would, the windows of the programs and documents that the installation
+# opened at its end (the product's program, a readme in Notepad): each window's Wine process is
+# asked to close its windows (taskkill without /f sends WM_CLOSE).
+close_opened_windows() {
+  local window pid image
+  for window in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+    pid=$(xdotool getwindowpid "$window" 2>/dev/null) || continue
+    image=$(tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | head -n1)
+    image=${image##*[\\/]}
+    [ -n "$image" ] || continue
+    echo "  closing \"$(xdotool getwindowname "$window")\" ($image), opened by the installation"
+    wine taskkill /im "$image" >/dev/null 2>&1
+  done
+}
 # Everything under drive_c but Windows' own folder and the demo's batch files.
 listing() { (cd "$drive_c" && find . \( -path ./windows -o -path ./demo \) -prune -o -print | sort); }
 uninstall_key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$uninstall_name"
@@ -127,6 +151,9 @@ heading "Installing unattended: C:\\demo-setup.exe /a"
 run_windows install 'C:\demo-setup.exe /a'
 code=$?
 [ "$code" = 124 ] && fail "the installer did not end within $run_limit s (a message box may be waiting)"
+if ! timeout 10 wineserver -w; then
+  close_opened_windows
+fi
 settle
 echo "exit code $code (an installation always ends with 1)"
 [ "$code" = 1 ] || fail "the installer ended with $code"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "builder/project_sections.h"
+#include "builder/toml_text.h"
 #include "core/text_fill.h"
 #include "payload/language.h"
 #include "payload/language_ids.h"
@@ -70,7 +71,9 @@ void ReadStrings(Table t, StringTable* out, const StringTable* english) {
 bool ParseLanguageFile(const std::string& text, const std::string& name,
                        const StringTable* english, StringTable* strings,
                        std::string* language_name, std::string* error) {
-  toml::parse_result parsed = toml::parse(text, name);
+  std::string ascii;
+  if (!AsciiTomlText(text, name, &ascii, error)) return false;
+  toml::parse_result parsed = toml::parse(ascii, name);
   Context context{name, "", ""};
   if (!parsed) {
     context.error = SyntaxError(parsed.error(), name);

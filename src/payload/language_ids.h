@@ -31,6 +31,7 @@ constexpr int kStringCorruptInstaller = 13;
 constexpr int kStringRegistering = 32;
 constexpr int kStringFinishing = 36;
 constexpr int kStringInstallingFiles = 54;         // also the quiet status of each file
+constexpr int kStringCreatingRestorePoint = 97;    // while the restore point is begun
 constexpr int kStringRefusedWindows = 61;          // a format with the Windows version
 constexpr int kStringAdministratorRequired = 77;
 constexpr int kStringAdministratorRecommended = 78;
@@ -95,13 +96,20 @@ constexpr int kStringRemovingRegistryEntries = 69;
 constexpr int kStringRemovingAssociations = 70;
 constexpr int kStringAskRestartAfterUninstall = 74;
 
+// --- shortcuts and the copied texts ---
+constexpr int kStringUninstallShortcutName = 33;
+constexpr int kStringDefaultShortcutName = 38;     // a format with the target's file name
+constexpr int kStringFirstLicenceText = 63;        // before the settings' licence texts
+constexpr int kStringFirstReadmeText = 64;         // before the settings' readme texts
+constexpr int kStringLogShortcutName = 86;
+
 // The strings whose conversions the engine fills with the safe filler: a translation of one of
 // them must hold the conversions of the English text, in the same order (the builder checks).
 constexpr int kFilledStrings[] = {
     kStringNotRemoved,     kStringMasterMissing,      kStringNoSuchDrive,
     kStringProgramFilesFolder, kStringInsertDisk,     kStringAskShowLog,
     kStringAskRemoveFont,  kStringAskRemoveSharedFile, kStringRefusedWindows,
-    kStringNotWritable,    kStringReadOnlyDrive,
+    kStringNotWritable,    kStringReadOnlyDrive,      kStringDefaultShortcutName,
 };
 
 }  // namespace payload

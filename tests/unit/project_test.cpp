@@ -307,6 +307,39 @@ TEST_F(ProjectTest, SyntaxErrorNamesTheLine) {
   EXPECT_EQ(error.rfind("p.toml:3: syntax error: ", 0), 0u) << error;
 }
 
+// Characters beyond ASCII are read in texts and comments, and refused with their line anywhere
+// else (the parser must never meet them there: its blank test is undefined for most of them).
+TEST_F(ProjectTest, CharactersBeyondAsciiOnlyInTextsAndComments) {
+  Project project;
+  const std::string good =
+      "# Caf\xC3\xA9 M\xC3\xBCnster\n[product]\nname = \"Bars Caf\xC3\xA9\"\n"
+      "description = 'C:\\M\xC3\xBCnster \"x\"'\npublisher = \"\"\"\n\xD1\x83 \\\" \"\"\"\n"
+      "version = '''\xC3\xA9'''\n";
+  EXPECT_EQ(Load(good, &project), "");
+  // The values are the texts as written, escapes, backslashes and quotes included.
+  EXPECT_EQ(Str(project.settings.product_name), "Bars Caf\xC3\xA9");
+  EXPECT_EQ(Str(project.settings.Publisher), "\xD1\x83 \" ");
+  EXPECT_EQ(Str(project.settings.product_description), "C:\\M\xC3\xBCnster \"x\"");
+  const std::string outside =
+      "syntax error: a character beyond ASCII outside a quoted text (TOML allows such characters "
+      "only in texts and comments)";
+  struct Case {
+    const char* text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"[product]\nname = \"A\"\nversion = \xD1\x83\n", "p.toml:3: " + outside},
+      {"[product]\n\xC3\xA9 = 1\n", "p.toml:2: " + outside},
+      {"[product]\nname = \"\\\xC3\xA9\"\n",
+       "p.toml:2: syntax error: a character beyond ASCII after an escape's backslash"},
+      {"[product]\nname = \"\xC3\x28\"\n", "p.toml:2: syntax error: a text that is not UTF-8"},
+      {"[product]\nname = 'a\n\xC3\xA9'\n",
+       "p.toml:3: syntax error: a character beyond ASCII outside a quoted text (TOML allows such "
+       "characters only in texts and comments)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Load(c.text, &project), c.error) << c.text;
+}
+
 TEST_F(ProjectTest, MoreThanTwentyLicencesIsAnError) {
   std::string text = "[product]\nname = \"A\"\n";
   for (int i = 0; i < 21; ++i) text += "[[licence]]\ntext = \"L\"\n";
@@ -890,26 +923,30 @@ TEST_F(ProjectTest, WrittenOutputLeavesNoTemporaryFiles) {
 }
 
 // The example projects of the tree build and read back; found by walking up from the working
-// folder (the tests run inside the build folder of the tree).
+// folder (the tests run inside the build folder of the tree). examples/full is read as the win32
+// build stages it, with the programs that build makes; before that build it is passed over.
 TEST_F(ProjectTest, ExamplesBuildAndReadBack) {
   fs::path root = fs::current_path();
-  while (!fs::exists(root / "examples" / "full" / "project.toml") && root.has_relative_path()) {
+  while (!fs::exists(root / "examples" / "minimal" / "project.toml") && root.has_relative_path()) {
     root = root.parent_path();
   }
-  if (!fs::exists(root / "examples" / "full" / "project.toml")) {
+  if (!fs::exists(root / "examples" / "minimal" / "project.toml")) {
     GTEST_SKIP() << "the examples are not below " << fs::current_path();
   }
-  for (const char* name : {"minimal", "full"}) {
-    SCOPED_TRACE(name);
+  std::vector<fs::path> projects = {root / "examples" / "minimal" / "project.toml"};
+  const fs::path staged_full = root / "build" / "win32" / "examples" / "full" / "project.toml";
+  if (fs::exists(staged_full)) projects.push_back(staged_full);
+  for (const fs::path& path : projects) {
+    SCOPED_TRACE(path.string());
     Project project;
     std::string error;
-    ASSERT_TRUE(LoadProject((root / "examples" / name / "project.toml").string(), &project, &error))
-        << error;
+    ASSERT_TRUE(LoadProject(path.string(), &project, &error)) << error;
     const ReadBack back = ReadInstaller(Build(project));
     EXPECT_EQ(back.records.size(), project.files.size());
     EXPECT_EQ(back.engine_checksum, back.header.engine_checksum);
     EXPECT_EQ(Str(payload::Settings().product_name), Str(project.settings.product_name));
   }
+  if (!fs::exists(staged_full)) std::printf("examples/full is not staged yet: only minimal was read\n");
 }
 
 }  // namespace
