@@ -5,6 +5,9 @@
 
 namespace payload {
 
+// --- the installer window ---
+constexpr int kStringProductTitle = 0;             // the window's title when it has none
+
 // --- existing installation ---
 constexpr int kStringExistingInstallationCaption = 2;
 constexpr int kStringAlreadyInstalled = 3;         // versions not compared

@@ -430,6 +430,8 @@ TEST_F(ProjectTest, MinimalProjectGetsWorkingDefaults) {
   EXPECT_EQ(back.records[1].options, 0x4u);  // overwrite always
   EXPECT_EQ(back.records[1].attributes, 0xFFFFFFFFu);
   EXPECT_TRUE(back.records[1].time.IsValid());  // the source file's time
+  // The window's sizes are factors of 26 and 16 points.
+  EXPECT_EQ(s.TitleSize, 1.0);
 
   const payload::LanguageSet& languages = payload::Languages();
   ASSERT_EQ(languages.names.Count(), 1);
@@ -832,6 +834,39 @@ TEST_F(ProjectTest, EverySettingReadsBackThroughTheEngine) {
   EXPECT_EQ(back.records[4].name, "help\\guide.txt");
   EXPECT_EQ(back.records[4].options, 0x4u | 0x40);
   EXPECT_EQ(back.engine_checksum, back.header.engine_checksum);
+}
+
+// The installer carries the background picture as a packed DIB: a BMP file with a header the
+// installer draws loses its 14-byte file header; other files are carried as they are.
+TEST_F(ProjectTest, TheBackgroundPictureIsCarriedWithoutItsFileHeader) {
+  std::string dib(40, '\0');
+  dib[0] = 40;
+  dib[4] = 1;   // 1 × 1
+  dib[8] = 1;
+  dib[12] = 1;  // planes
+  dib[14] = 24;
+  dib += std::string("\x10\x20\x30\0", 4);
+  std::string bmp = "BM" + std::string(12, '\0') + dib;
+  struct Case {
+    std::string file, carried;
+  } cases[] = {
+      {bmp, dib},
+      {"BM" + std::string(12, '\0') + std::string("\x7C\0\0\0", 4) + dib.substr(4),
+       "BM" + std::string(12, '\0') + std::string("\x7C\0\0\0", 4) + dib.substr(4)},
+      {dib, dib},  // a packed DIB already
+  };
+  for (const Case& c : cases) {
+    Write("back.bmp", c.file);
+    Project project;
+    ASSERT_EQ(Load("[product]\nname = \"Pic\"\n[window]\nbackground = \"back.bmp\"\n"
+                   "[window.subtitle]\ntext = \"sub\"\n",
+                   &project),
+              "");
+    ReadInstaller(Build(project));
+    EXPECT_EQ(Str(payload::Settings().background_bitmap), c.carried);
+    EXPECT_EQ(payload::Settings().subtitle_size, 1.0);
+    EXPECT_EQ(payload::Settings().subtitle_color, 0xFEFCECu);
+  }
 }
 
 TEST_F(ProjectTest, VolumesAndArchiveInFileReadBack) {
