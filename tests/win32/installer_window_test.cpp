@@ -329,9 +329,13 @@ TEST_F(InstallerWindowTest, TitleAndSubtitleStandWhereTheirCodesSay) {
       EXPECT_LT(text.bottom, 100) << int(c.code);
     }
     const int middle = (text.left + text.right) / 2;
-    if (c.align == TextAlign::kLeft) EXPECT_LT(text.left, 20) << int(c.code);
-    if (c.align == TextAlign::kCentre) EXPECT_NEAR(middle, 300 - 1, 8) << int(c.code);
-    if (c.align == TextAlign::kRight) EXPECT_GT(text.right, 580) << int(c.code);
+    if (c.align == TextAlign::kLeft) {
+      EXPECT_LT(text.left, 20) << int(c.code);
+    } else if (c.align == TextAlign::kCentre) {
+      EXPECT_NEAR(middle, 300 - 1, 8) << int(c.code);
+    } else if (c.align == TextAlign::kRight) {
+      EXPECT_GT(text.right, 580) << int(c.code);
+    }
   }
 
   // Code 0 draws nothing; a blank title draws the fallback title; both blank, nothing.
