@@ -33,6 +33,8 @@ Paths (GET or POST):
   /log                 the request lines seen so far (method, path), one per line, TLS marked
   /count/PREFIX        how many requests had a path starting with PREFIX
   /observed            what the TLS observer saw: one line per connection, "tls" or "plain:..."
+  /record              answers 200 "recorded" and keeps the whole request, bytes as they came,
+                       in the file VANTORELL_RECORDED_REQUEST (a Windows path on Wine's Z: drive)
 """
 
 import os
@@ -58,6 +60,7 @@ FORM_FIELDS = [
 lock = threading.Lock()
 log = []
 observed = []
+recorded_request = ""  # the file that /record writes, set by main
 counters = {}
 
 
@@ -206,6 +209,10 @@ class Handler(socketserver.BaseRequestHandler):
             with lock:
                 n = sum(1 for l in log if l.split(" ")[-1].startswith(prefix))
             self.answer("200 OK", str(n).encode())
+        elif path == "/record":
+            with open(recorded_request, "wb") as f:
+                f.write(request)
+            self.answer("200 OK", b"recorded")
         elif path == "/observed":
             with lock:
                 text = "".join(o + "\n" for o in observed)
@@ -252,7 +259,9 @@ def main():
     if len(sys.argv) < 2:
         print(__doc__)
         return 2
+    global recorded_request
     work = tempfile.mkdtemp(prefix="vt-http-")
+    recorded_request = os.path.join(work, "recorded-request.bin")
     try:
         key, pem, der = (os.path.join(work, n) for n in ("key.pem", "cert.pem", "cert.der"))
         subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
@@ -279,6 +288,7 @@ def main():
         env["VANTORELL_TLS_OBSERVER_PORT"] = str(observer.server_address[1])
         env["VANTORELL_CLOSED_PORT"] = str(closed.getsockname()[1])
         env["VANTORELL_TLS_CERT"] = "Z:" + der.replace("/", "\\")
+        env["VANTORELL_RECORDED_REQUEST"] = "Z:" + recorded_request.replace("/", "\\")
         status = subprocess.run(sys.argv[1:], env=env).returncode
         if status != 0:
             with lock:
