@@ -23,8 +23,9 @@ void Check(payload::DibImage* image, int32_t transparent) {
   payload::DibImage back;
   if (!payload::LoadBmpFileBytes(payload::BmpFileBytes(*image), &back)) std::abort();
   if (back.block != image->block || back.pixel_offset != image->pixel_offset) std::abort();
-  // Pictures of a sane size get their mask.
-  if (row * rows > (1 << 22)) return;
+  // Pictures of a sane size get their mask (rows and row size of a compressed picture are
+  // anything its header says: compared without multiplying).
+  if (row <= 0 || rows > (int64_t{1} << 22) / row) return;
   image->transparent = transparent;
   if (payload::BuildTransparency(image)) {
     const int64_t mask_row = payload::DibRowSize(image->width, 1);

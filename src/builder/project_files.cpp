@@ -157,7 +157,17 @@ void ReadFileOptions(Table& t, ArchiveFile* proto) {
                                                    {"to_uninstall_folder", 0x40}};
   for (const auto& [key, bit] : bits) {
     bool on = false;
-    if (t.Bool(key, &on) && on) proto->options |= bit;
+    if (t.Bool(key, &on) && on) {
+      // The installer makes a file's own shortcuts only for plain and startup files: on any
+      // other kind the shortcut would silently not be made.
+      if (bit <= 0x2 && proto->kind != 0 && proto->kind != 5) {
+        t.Fail(t.Get(key), key,
+               "a file's own shortcuts are made only for the kinds \"plain\" and \"startup\"; "
+               "use a [[shortcut]] entry for this file");
+        return;
+      }
+      proto->options |= bit;
+    }
   }
 }
 

@@ -235,6 +235,11 @@ const BadProject kBadProjects[] = {
      "p.toml: product.name: missing; expected the product's name as a text"},
     {"NameNotText", "[product]\nname = 5\n",
      "p.toml:2: product.name: expected a text, found a whole number"},
+    {"ShortcutsOfAVersionedFile",
+     "[product]\nname = \"A\"\n[[file]]\nsource = \"a.txt\"\nkind = \"versioned\"\n"
+     "desktop_shortcut = true\n",
+     "p.toml:6: file[1].desktop_shortcut: a file's own shortcuts are made only for the kinds "
+     "\"plain\" and \"startup\"; use a [[shortcut]] entry for this file"},
     {"UnknownKey", "[product]\nname = \"A\"\nnmae = \"B\"\n",
      "p.toml:3: product.nmae: unknown key"},
     {"UnknownTable", "[product]\nname = \"A\"\n[windows]\ntitle = \"x\"\n",
@@ -633,8 +638,7 @@ keep = true
 
 [[file]]
 source = "bin/demo.exe"
-kind = "versioned"
-version = "2.5.1"
+shortcut_name = "Demo"
 desktop_shortcut = true
 start_menu_shortcut = true
 shortcut_icon = "demo.ico"
@@ -811,10 +815,10 @@ TEST_F(ProjectTest, EverySettingReadsBackThroughTheEngine) {
   const ReadRecord& exe = back.records[0];
   EXPECT_EQ(exe.name, "demo.exe");
   EXPECT_EQ(exe.contents, "MZdemo");
-  EXPECT_EQ(exe.kind, 9u);
+  EXPECT_EQ(exe.kind, 0u);
   EXPECT_EQ(exe.options, 0x4u | 0x1 | 0x2);
   EXPECT_EQ(exe.attributes, 0x21u);
-  EXPECT_EQ(exe.kind_text, "2.5.1");
+  EXPECT_EQ(exe.kind_text, "Demo");
   EXPECT_EQ(exe.icon, "demo.ico");
   EXPECT_EQ(exe.arguments, "-v");
   EXPECT_EQ(exe.working_folder, "%InstallDir%");
