@@ -11,6 +11,13 @@
 
 #include "core/fatal.h"
 
+// The hot helpers are inlined whatever the optimisation level of the build.
+#if defined(__GNUC__)
+#define VANTORELL_HOT_INLINE inline __attribute__((always_inline))
+#else
+#define VANTORELL_HOT_INLINE inline
+#endif
+
 namespace payload {
 namespace {
 
@@ -257,72 +264,250 @@ inline void Fill(unsigned char* dst, unsigned char byte, uint32_t count) {
   Store64(dst + 8, pattern);
 }
 
+// One operation of the stream at bit position *position, decoded through the general reader that
+// copes with every width and with the stream's end. Advances *position and *produced; false when
+// the operation fails (see Decode).
+template <bool kWrite>
+bool GeneralOperation(const unsigned char* stream, size_t size, uint32_t u, unsigned char* out,
+                      int64_t* position, uint32_t* produced) {
+  BitReader reader(stream, size);
+  reader.Seek(*position);
+  const uint32_t left = u - *produced;
+  // The kind and its first field: the literal count, the copy length or the run's byte.
+  uint32_t kind;
+  uint64_t first;
+  const uint32_t head = kHeads.entry[reader.Peek(kHeadBits)];
+  if (head != 0) {
+    reader.Consume(static_cast<int>(head & 0xFF));
+    kind = (head >> 8) & 0xFF;
+    first = head >> 16;
+  } else {
+    uint32_t value;
+    if (reader.Take(1) == 0) {
+      kind = kLiteralRun;
+      if (!reader.Gamma(kLiteralCountBase, kLiteralCountStep, &value)) return false;
+      first = uint64_t{value} + 1;
+    } else if (reader.Take(1) == 0) {
+      kind = kCopy;
+      if (!reader.Gamma(kCopyLengthBase, kCopyLengthStep, &value)) return false;
+      first = uint64_t{value} + kMinCopyLength;
+    } else {
+      kind = kRun;
+      first = reader.Take(8);
+    }
+  }
+
+  if (kind == kLiteralRun) {
+    if (first > left) return false;
+    const uint32_t n = static_cast<uint32_t>(first);
+    if (static_cast<int64_t>(n) * 8 > reader.BitsLeft()) return false;
+    if (kWrite) {
+      reader.ReadBytes(out + *produced, n);
+    } else {
+      reader.Seek(reader.Position() + static_cast<int64_t>(n) * 8);
+    }
+    *produced += n;
+  } else if (kind == kCopy) {
+    uint32_t value;
+    if (!reader.Gamma(kCopyDistanceBase, kCopyDistanceStep, &value)) return false;
+    if (reader.BitsLeft() < 0) return false;
+    const uint64_t length = first;
+    const uint64_t distance = uint64_t{value} + kMinCopyDistance;
+    if (distance > *produced || length > distance || length > left) return false;
+    if (kWrite) {
+      CopyBack(out + *produced, static_cast<uint32_t>(distance), static_cast<uint32_t>(length));
+    }
+    *produced += static_cast<uint32_t>(length);
+  } else {
+    uint32_t value;
+    if (!reader.Gamma(kRunCountBase, kRunCountStep, &value)) return false;
+    if (reader.BitsLeft() < 0) return false;
+    const uint64_t count = uint64_t{value} + kMinRunCount;
+    if (count > left) return false;
+    if (kWrite) {
+      Fill(out + *produced, static_cast<unsigned char>(first), static_cast<uint32_t>(count));
+    }
+    *produced += static_cast<uint32_t>(count);
+  }
+  *position = reader.Position();
+  return true;
+}
+
+// The fast path keeps its position as a byte pointer and a bit count from it that it brings
+// back below 8 at the start of each operation. 32 bits at any position are two unaligned 32-bit
+// loads and a double shift, so no bit buffer has to be kept and refilled, and taking bits is one
+// addition. It runs while at least kFastMargin bytes of the stream lie ahead: every field of an
+// operation it takes then lies inside the stream, and its loads stay inside the block. What it
+// does not take (a number wider than one load gives, the stream's last bytes) goes to
+// GeneralOperation from the same position.
+constexpr size_t kFastMargin = 32;
+
+VANTORELL_HOT_INLINE uint32_t Load32le(const unsigned char* p) {
+  uint32_t v;
+  memcpy(&v, p, sizeof v);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  v = __builtin_bswap32(v);
+#endif
+  return v;
+}
+
+VANTORELL_HOT_INLINE void Store32le(unsigned char* p, uint32_t v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  v = __builtin_bswap32(v);
+#endif
+  memcpy(p, &v, sizeof v);
+}
+
+// The low 32 bits of the 64-bit value high:low shifted right by n (0..7).
+VANTORELL_HOT_INLINE uint32_t ShiftPair(uint32_t low, uint32_t high, uint32_t n) {
+#if defined(__GNUC__) && defined(__i386__)
+  // One double shift; the compiler would treat the shift as a 64-bit one of any count.
+  asm("shrdl %%cl, %1, %0" : "+r"(low) : "r"(high), "c"(n) : "cc");
+  return low;
+#else
+  return static_cast<uint32_t>((static_cast<uint64_t>(high) << 32 | low) >> n);
+#endif
+}
+
+// The 32 bits that start bits bits after p.
+VANTORELL_HOT_INLINE uint32_t Peek32(const unsigned char* p, uint32_t bits) {
+  const unsigned char* q = p + (bits >> 3);
+  return ShiftPair(Load32le(q), Load32le(q + 4), bits & 7);
+}
+
+// The adaptive-width number bits bits after p when prefix, stop bit and value fit in 32 bits
+// (the width then stays below kGammaMaxWidth, so no clamping is needed); false leaves *bits.
+VANTORELL_HOT_INLINE bool FastGamma(const unsigned char* p, uint32_t* bits, uint32_t width_base,
+                                    uint32_t step, uint32_t* value) {
+  const uint32_t v = Peek32(p, *bits);
+  if (v == 0xFFFFFFFFu) return false;
+  const uint32_t ones = static_cast<uint32_t>(__builtin_ctz(~v));
+  const uint32_t width = width_base + ones * step;
+  const uint32_t taken = ones + 1 + width;
+  if (taken > 32) return false;
+  *value = (v >> (ones + 1)) & ((1u << width) - 1);
+  *bits += taken;
+  return true;
+}
+
+// n literal bytes from bit offset 0..7 of src to dst, four at a time; stores up to 3 bytes
+// behind dst + n and loads up to 7 bytes behind src + n.
+VANTORELL_HOT_INLINE void FastLiterals(unsigned char* dst, const unsigned char* src,
+                                       uint32_t offset, uint32_t n) {
+  unsigned char* const end = dst + n;
+  uint32_t low = Load32le(src);
+  do {
+    const uint32_t high = Load32le(src + 4);
+    Store32le(dst, ShiftPair(low, high, offset));
+    low = high;
+    dst += 4;
+    src += 4;
+  } while (dst < end);
+}
+
+VANTORELL_HOT_INLINE uint32_t Load32u(const unsigned char* p) {
+  uint32_t v;
+  memcpy(&v, p, sizeof v);
+  return v;
+}
+
+VANTORELL_HOT_INLINE void Store32u(unsigned char* p, uint32_t v) { memcpy(p, &v, sizeof v); }
+
+// Copies length bytes from distance (>= 4, >= length) bytes back in order, so that every byte
+// read was stored before; stores up to 7 bytes behind dst + length.
+VANTORELL_HOT_INLINE void FastCopy(unsigned char* dst, uint32_t distance, uint32_t length) {
+  const unsigned char* src = dst - distance;
+  unsigned char* const end = dst + length;
+  if (distance >= 8) {
+    do {
+      const uint32_t a = Load32u(src), b = Load32u(src + 4);
+      Store32u(dst, a);
+      Store32u(dst + 4, b);
+      dst += 8;
+      src += 8;
+    } while (dst < end);
+    return;
+  }
+  do {
+    Store32u(dst, Load32u(src));
+    dst += 4;
+    src += 4;
+  } while (dst < end);
+}
+
 // Runs the operations of the stream until they have produced u bytes. With kWrite the bytes go
 // to out (u + kOutputSlack bytes); without, the stream is only checked. True when the stream
 // yields exactly u bytes.
 template <bool kWrite>
 bool Decode(const unsigned char* stream, size_t size, uint32_t u, unsigned char* out) {
-  BitReader reader(stream, size);
+  const unsigned char* const stream_end = stream + size;
+  const unsigned char* const fast_end = size > kFastMargin ? stream_end - kFastMargin : stream;
+  const unsigned char* p = stream;
+  uint32_t bits = 0;
   uint32_t produced = 0;
   while (produced < u) {
-    reader.Refill();
-    const uint32_t left = u - produced;
-    // The kind and its first field: the literal count, the copy length or the run's byte.
-    uint32_t kind;
-    uint64_t first;
-    const uint32_t head = kHeads.entry[reader.Peek(kHeadBits)];
-    if (head != 0) {
-      reader.Consume(static_cast<int>(head & 0xFF));
-      kind = (head >> 8) & 0xFF;
-      first = head >> 16;
-    } else {
-      uint32_t value;
-      if (reader.Take(1) == 0) {
-        kind = kLiteralRun;
-        if (!reader.Gamma(kLiteralCountBase, kLiteralCountStep, &value)) return false;
-        first = uint64_t{value} + 1;
-      } else if (reader.Take(1) == 0) {
-        kind = kCopy;
-        if (!reader.Gamma(kCopyLengthBase, kCopyLengthStep, &value)) return false;
-        first = uint64_t{value} + kMinCopyLength;
+    p += bits >> 3;
+    bits &= 7;
+    if (p < fast_end) {
+      const uint32_t left = u - produced;
+      // bits < 8: the 25 bits of one load hold the 10 of the head.
+      const uint32_t v = Load32le(p) >> bits;
+      const uint32_t head = kHeads.entry[v & ((1u << kHeadBits) - 1)];
+      uint32_t taken = bits;  // bits of this operation's fields taken so far, from p
+      uint32_t first;
+      if (head != 0) {
+        taken += head & 0xFF;
+        first = head >> 16;
+        if ((head & (kCopy << 8)) == 0) goto literal_run;
+        goto copy;
+      } else if ((v & 1) == 0) {
+        ++taken;
+        if (!FastGamma(p, &taken, kLiteralCountBase, kLiteralCountStep, &first)) goto general;
+        ++first;  // below 2^31: no wrap
+        goto literal_run;
+      } else if ((v & 2) == 0) {
+        taken += 2;
+        if (!FastGamma(p, &taken, kCopyLengthBase, kCopyLengthStep, &first)) goto general;
+        first += kMinCopyLength;  // below 2^31 + 4: no wrap
+        goto copy;
       } else {
-        kind = kRun;
-        first = reader.Take(8);
+        first = (v >> 2) & 0xFF;
+        taken += 10;
+        uint32_t count;
+        if (!FastGamma(p, &taken, kRunCountBase, kRunCountStep, &count)) goto general;
+        count += kMinRunCount;  // below 2^31 + 3: no wrap
+        if (count > left) return false;
+        if (kWrite) Fill(out + produced, static_cast<unsigned char>(first), count);
+        produced += count;
+        bits = taken;
+        continue;
       }
-    }
-
-    if (kind == kLiteralRun) {
+    literal_run: {
       if (first > left) return false;
-      const uint32_t n = static_cast<uint32_t>(first);
-      if (static_cast<int64_t>(n) * 8 > reader.BitsLeft()) return false;
-      if (kWrite) {
-        reader.ReadBytes(out + produced, n);
-      } else {
-        reader.Seek(reader.Position() + static_cast<int64_t>(n) * 8);
-      }
-      produced += n;
-    } else if (kind == kCopy) {
-      uint32_t value;
-      if (!reader.Gamma(kCopyDistanceBase, kCopyDistanceStep, &value)) return false;
-      if (reader.BitsLeft() < 0) return false;
-      const uint64_t length = first;
-      const uint64_t distance = uint64_t{value} + kMinCopyDistance;
-      if (distance > produced || length > distance || length > left) return false;
-      if (kWrite) {
-        CopyBack(out + produced, static_cast<uint32_t>(distance), static_cast<uint32_t>(length));
-      }
-      produced += static_cast<uint32_t>(length);
-    } else {
-      uint32_t value;
-      if (!reader.Gamma(kRunCountBase, kRunCountStep, &value)) return false;
-      if (reader.BitsLeft() < 0) return false;
-      const uint64_t count = uint64_t{value} + kMinRunCount;
-      if (count > left) return false;
-      if (kWrite) {
-        Fill(out + produced, static_cast<unsigned char>(first), static_cast<uint32_t>(count));
-      }
-      produced += static_cast<uint32_t>(count);
+      const unsigned char* const src = p + (taken >> 3);
+      if (first + kFastMargin > static_cast<size_t>(stream_end - src)) goto general;
+      if (kWrite) FastLiterals(out + produced, src, taken & 7, first);
+      p = src + first;
+      bits = taken & 7;
+      produced += first;
+      continue;
     }
+    copy: {
+      uint32_t distance;
+      if (!FastGamma(p, &taken, kCopyDistanceBase, kCopyDistanceStep, &distance)) goto general;
+      distance += kMinCopyDistance;  // below 2^31 + 4: no wrap
+      if (distance > produced || first > distance || first > left) return false;
+      if (kWrite) FastCopy(out + produced, distance, first);
+      produced += first;
+      bits = taken;
+      continue;
+    }
+    }
+  general:
+    int64_t position = static_cast<int64_t>(p - stream) * 8 + bits;
+    if (!GeneralOperation<kWrite>(stream, size, u, out, &position, &produced)) return false;
+    p = stream + (position >> 3);
+    bits = static_cast<uint32_t>(position & 7);
   }
   return true;
 }
