@@ -55,8 +55,7 @@ double Now() {
   QueryPerformanceCounter(&count);
   return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
 #else
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 #endif
 }
 
@@ -126,7 +125,8 @@ void PackAll(std::vector<Kind>* kinds) {
   std::vector<builder::BlockSpan> spans;
   for (const Kind& kind : *kinds) {
     for (size_t i = 0; i < kind.block_starts.size(); ++i) {
-      spans.push_back({kind.data.data() + kind.block_starts[i], static_cast<int>(kind.BlockLength(i))});
+      spans.push_back(
+          {kind.data.data() + kind.block_starts[i], static_cast<int>(kind.BlockLength(i))});
     }
   }
   std::vector<core::String> packed = builder::PackBlocks(spans, builder::PackLevel::kMaximum);
@@ -142,7 +142,8 @@ void PutU32(std::string* s, uint32_t v) {
 
 uint32_t GetU32(const std::string& s, size_t at) {
   uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(s[at + i])) << (8 * i);
+  for (int i = 0; i < 4; ++i)
+    v |= static_cast<uint32_t>(static_cast<unsigned char>(s[at + i])) << (8 * i);
   return v;
 }
 
@@ -236,7 +237,8 @@ void MeasureRound(Kind* kind, double min_seconds, std::vector<unsigned char>* ou
     for (const core::String& block : kind->packed) {
       core::String unpacked;
       payload::Unpack(block.Data(), block.Length(), &unpacked);
-      g_sink += static_cast<size_t>(unpacked.Length()) + static_cast<unsigned char>(unpacked.Data()[0]);
+      g_sink +=
+          static_cast<size_t>(unpacked.Length()) + static_cast<unsigned char>(unpacked.Data()[0]);
     }
   }));
   kind->inflate_seconds.push_back(SecondsPerPass(min_seconds, [&] {
@@ -299,8 +301,9 @@ int main(int argc, char** argv) {
     } else if (corpus.empty() && a[0] != '-') {
       corpus = a;
     } else {
-      std::fprintf(stderr, "usage: unpack_bench CORPUS [--rounds N] [--seconds S] [--blocks FILE] "
-                           "[--save-blocks FILE]\n");
+      std::fprintf(stderr,
+                   "usage: unpack_bench CORPUS [--rounds N] [--seconds S] [--blocks FILE] "
+                   "[--save-blocks FILE]\n");
       return 2;
     }
   }
@@ -310,7 +313,8 @@ int main(int argc, char** argv) {
   if (!LoadCorpus(corpus, &kinds)) return 1;
   if (!blocks_in.empty()) {
     if (!LoadBlocks(blocks_in, &kinds)) {
-      std::fprintf(stderr, "unpack_bench: %s does not hold this corpus's blocks\n", blocks_in.c_str());
+      std::fprintf(stderr, "unpack_bench: %s does not hold this corpus's blocks\n",
+                   blocks_in.c_str());
       return 1;
     }
   } else {
@@ -330,13 +334,14 @@ int main(int argc, char** argv) {
   }
 
   std::printf("Unpack against inflate and memcpy: %s\n", BuildLabel());
-  std::printf("blocks of %d MiB packed at the maximum level, zlib at level 9; %d rounds; speeds are "
-              "medians, ratios min/median/max of the rounds\n",
-              builder::kDefaultBlockSize >> 20, rounds);
+  std::printf(
+      "blocks of %d MiB packed at the maximum level, zlib at level 9; %d rounds; speeds are "
+      "medians, ratios min/median/max of the rounds\n",
+      builder::kDefaultBlockSize >> 20, rounds);
   std::printf("%-10s %6s %7s %7s %8s %8s %8s %16s %16s\n", "kind", "MiB", "packed", "zlib-9",
               "Unpack", "inflate", "memcpy", "Unpack/inflate", "Unpack/memcpy");
-  std::printf("%-10s %6s %7s %7s %8s %8s %8s %16s %16s\n", "", "", "%", "%", "MB/s", "MB/s",
-              "MB/s", "", "");
+  std::printf("%-10s %6s %7s %7s %8s %8s %8s %16s %16s\n", "", "", "%", "%", "MB/s", "MB/s", "MB/s",
+              "", "");
   std::vector<double> all_unpack(rounds, 0), all_inflate(rounds, 0), all_copy(rounds, 0);
   size_t total = 0, packed_total = 0, deflated_total = 0;
   for (const Kind& kind : kinds) {
@@ -359,12 +364,14 @@ int main(int argc, char** argv) {
   const double mb = total / 1e6;
   std::printf("%-10s %6.1f %7.1f %7.1f %8.0f %8.0f %8.0f %16s %16s\n", "all", total / 1048576.0,
               100.0 * packed_total / total, 100.0 * deflated_total / total, mb / Median(all_unpack),
-              mb / Median(all_inflate), mb / Median(all_copy), Spread(all_inflate, all_unpack).c_str(),
-              Spread(all_copy, all_unpack).c_str());
+              mb / Median(all_inflate), mb / Median(all_copy),
+              Spread(all_inflate, all_unpack).c_str(), Spread(all_copy, all_unpack).c_str());
   std::vector<double> overall;
   for (int r = 0; r < rounds; ++r) overall.push_back(all_inflate[r] / all_unpack[r]);
-  std::printf("Unpack is %.2f times as fast as inflate on the whole corpus (median of %d rounds; "
-              "target 2.5 as shipped)\n", Median(overall), rounds);
+  std::printf(
+      "Unpack is %.2f times as fast as inflate on the whole corpus (median of %d rounds; "
+      "target 2.5 as shipped)\n",
+      Median(overall), rounds);
   if (g_sink == 1) std::printf("\n");  // keeps the work observable
   return 0;
 }

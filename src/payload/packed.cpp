@@ -1,9 +1,12 @@
 // The unpacker of the packed-data format, and the scrambling of the settings block.
 //
-// The unpacker is a hot path: the bit stream is read through a 64-bit buffer refilled a word at
-// a time (byte by byte only in the last eight bytes), literal runs and copies move whole words,
-// and the output is one block of exactly U bytes (plus a few bytes of slack for the word-wise
-// stores) that becomes the result String without a further copy.
+// The unpacker is a hot path, and it ships in a 32-bit engine: the fast path reads the stream as
+// 32-bit words at a byte pointer and a bit offset (no bit buffer to refill), takes the start of
+// most operations from one table look-up, and moves literal runs and copies as whole 32-bit
+// words; the operations it does not take (very wide numbers, the stream's last bytes) go through
+// a general reader. The output is one block of exactly U bytes (plus a few bytes of slack for
+// the word-wise stores) that becomes the result String without a further copy. This file is
+// built for speed even where the rest of the engine is built for size.
 #include "payload/packed.h"
 
 #include <climits>
@@ -14,8 +17,10 @@
 // The hot helpers are inlined whatever the optimisation level of the build.
 #if defined(__GNUC__)
 #define VANTORELL_HOT_INLINE inline __attribute__((always_inline))
+#define VANTORELL_RARE(condition) __builtin_expect(!!(condition), 0)
 #else
 #define VANTORELL_HOT_INLINE inline
+#define VANTORELL_RARE(condition) (condition)
 #endif
 
 namespace payload {
@@ -390,12 +395,19 @@ VANTORELL_HOT_INLINE bool FastGamma(const unsigned char* p, uint32_t* bits, uint
   return true;
 }
 
-// n literal bytes from bit offset 0..7 of src to dst, four at a time; stores up to 3 bytes
-// behind dst + n and loads up to 7 bytes behind src + n.
+// n literal bytes from bit offset 0..7 of src to dst: the first eight at once (most runs are
+// shorter), then four at a time; stores up to 7 bytes behind dst + n and loads up to 11 bytes
+// behind src + n.
 VANTORELL_HOT_INLINE void FastLiterals(unsigned char* dst, const unsigned char* src,
                                        uint32_t offset, uint32_t n) {
+  const uint32_t a = Load32le(src), b = Load32le(src + 4), c = Load32le(src + 8);
+  Store32le(dst, ShiftPair(a, b, offset));
+  Store32le(dst + 4, ShiftPair(b, c, offset));
+  if (n <= 8) return;
   unsigned char* const end = dst + n;
-  uint32_t low = Load32le(src);
+  dst += 8;
+  src += 8;
+  uint32_t low = c;
   do {
     const uint32_t high = Load32le(src + 4);
     Store32le(dst, ShiftPair(low, high, offset));
@@ -414,10 +426,24 @@ VANTORELL_HOT_INLINE uint32_t Load32u(const unsigned char* p) {
 VANTORELL_HOT_INLINE void Store32u(unsigned char* p, uint32_t v) { memcpy(p, &v, sizeof v); }
 
 // Copies length bytes from distance (>= 4, >= length) bytes back in order, so that every byte
-// read was stored before; stores up to 7 bytes behind dst + length.
+// read was stored before; stores up to 15 bytes behind dst + length.
 VANTORELL_HOT_INLINE void FastCopy(unsigned char* dst, uint32_t distance, uint32_t length) {
   const unsigned char* src = dst - distance;
   unsigned char* const end = dst + length;
+  if (distance >= 16) {
+    // Sixteen at a time, the first sixteen at once (most copies are shorter).
+    for (;;) {
+      const uint32_t a = Load32u(src), b = Load32u(src + 4);
+      const uint32_t c = Load32u(src + 8), d = Load32u(src + 12);
+      Store32u(dst, a);
+      Store32u(dst + 4, b);
+      Store32u(dst + 8, c);
+      Store32u(dst + 12, d);
+      dst += 16;
+      if (dst >= end) return;
+      src += 16;
+    }
+  }
   if (distance >= 8) {
     do {
       const uint32_t a = Load32u(src), b = Load32u(src + 4);
@@ -448,7 +474,7 @@ bool Decode(const unsigned char* stream, size_t size, uint32_t u, unsigned char*
   while (produced < u) {
     p += bits >> 3;
     bits &= 7;
-    if (p < fast_end) {
+    if (!VANTORELL_RARE(p >= fast_end)) {
       const uint32_t left = u - produced;
       // bits < 8: the 25 bits of one load hold the 10 of the head.
       const uint32_t v = Load32le(p) >> bits;
@@ -462,30 +488,38 @@ bool Decode(const unsigned char* stream, size_t size, uint32_t u, unsigned char*
         goto copy;
       } else if ((v & 1) == 0) {
         ++taken;
-        if (!FastGamma(p, &taken, kLiteralCountBase, kLiteralCountStep, &first)) goto general;
+        if (VANTORELL_RARE(!FastGamma(p, &taken, kLiteralCountBase, kLiteralCountStep, &first))) {
+          goto general;
+        }
         ++first;  // below 2^31: no wrap
         goto literal_run;
       } else if ((v & 2) == 0) {
         taken += 2;
-        if (!FastGamma(p, &taken, kCopyLengthBase, kCopyLengthStep, &first)) goto general;
+        if (VANTORELL_RARE(!FastGamma(p, &taken, kCopyLengthBase, kCopyLengthStep, &first))) {
+          goto general;
+        }
         first += kMinCopyLength;  // below 2^31 + 4: no wrap
         goto copy;
       } else {
         first = (v >> 2) & 0xFF;
         taken += 10;
         uint32_t count;
-        if (!FastGamma(p, &taken, kRunCountBase, kRunCountStep, &count)) goto general;
+        if (VANTORELL_RARE(!FastGamma(p, &taken, kRunCountBase, kRunCountStep, &count))) {
+          goto general;
+        }
         count += kMinRunCount;  // below 2^31 + 3: no wrap
-        if (count > left) return false;
+        if (VANTORELL_RARE(count > left)) return false;
         if (kWrite) Fill(out + produced, static_cast<unsigned char>(first), count);
         produced += count;
         bits = taken;
         continue;
       }
     literal_run: {
-      if (first > left) return false;
+      if (VANTORELL_RARE(first > left)) return false;
       const unsigned char* const src = p + (taken >> 3);
-      if (first + kFastMargin > static_cast<size_t>(stream_end - src)) goto general;
+      if (VANTORELL_RARE(first + kFastMargin > static_cast<size_t>(stream_end - src))) {
+        goto general;
+      }
       if (kWrite) FastLiterals(out + produced, src, taken & 7, first);
       p = src + first;
       bits = taken & 7;
@@ -494,9 +528,12 @@ bool Decode(const unsigned char* stream, size_t size, uint32_t u, unsigned char*
     }
     copy: {
       uint32_t distance;
-      if (!FastGamma(p, &taken, kCopyDistanceBase, kCopyDistanceStep, &distance)) goto general;
+      if (VANTORELL_RARE(
+              !FastGamma(p, &taken, kCopyDistanceBase, kCopyDistanceStep, &distance))) {
+        goto general;
+      }
       distance += kMinCopyDistance;  // below 2^31 + 4: no wrap
-      if (distance > produced || first > distance || first > left) return false;
+      if (VANTORELL_RARE(distance > produced || first > distance || first > left)) return false;
       if (kWrite) FastCopy(out + produced, distance, first);
       produced += first;
       bits = taken;
