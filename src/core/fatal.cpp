@@ -21,10 +21,14 @@ void RunCleanups() {
   for (int runs = 0; runs < kMaxFatalCleanups && g_cleanup_count > 0; ++runs) {
     void (*callback)() = g_cleanups[--g_cleanup_count];
     g_cleanups[g_cleanup_count] = nullptr;
+#if defined(__cpp_exceptions)
     try {
       callback();
     } catch (...) {
     }
+#else
+    callback();  // built without exceptions (the Windows build): nothing can throw here
+#endif
   }
 }
 
@@ -44,10 +48,14 @@ void Fatal(const char* format, ...) {
     FatalHandler handler = g_handler;
     if (handler != nullptr) {
       // An exception leaving the handler must not unwind out of a function that never returns.
+#if defined(__cpp_exceptions)
       try {
         handler(message);
       } catch (...) {
       }
+#else
+      handler(message);
+#endif
     }
   }
   std::exit(1);
