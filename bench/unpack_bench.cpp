@@ -18,7 +18,8 @@
 // Usage: unpack_bench CORPUS [--rounds N] [--seconds S] [--blocks FILE] [--save-blocks FILE]
 //   --blocks FILE       takes the packed blocks from FILE (made by --save-blocks) instead of
 //                       packing: packing gives the same bytes on every host, and is far faster
-//                       natively than under Wine
+//                       natively than under Wine. The Windows build only reads them: it is
+//                       linked as the engine is, without the builder's packer
 //   --save-blocks FILE  writes the packed blocks to FILE
 // Exit code 0 when every round trip held, 1 otherwise, 2 for a usage error.
 #include <zlib.h>
@@ -121,6 +122,7 @@ bool LoadCorpus(const std::string& root, std::vector<Kind>* kinds) {
   return !kinds->empty();
 }
 
+#if defined(UNPACK_BENCH_WITH_PACKER)
 void PackAll(std::vector<Kind>* kinds) {
   std::vector<builder::BlockSpan> spans;
   for (const Kind& kind : *kinds) {
@@ -135,6 +137,7 @@ void PackAll(std::vector<Kind>* kinds) {
     for (size_t i = 0; i < kind.block_starts.size(); ++i) kind.packed.push_back(packed[next++]);
   }
 }
+#endif
 
 void PutU32(std::string* s, uint32_t v) {
   for (int i = 0; i < 4; ++i) s->push_back(static_cast<char>(v >> (8 * i)));
@@ -318,7 +321,12 @@ int main(int argc, char** argv) {
       return 1;
     }
   } else {
+#if defined(UNPACK_BENCH_WITH_PACKER)
     PackAll(&kinds);
+#else
+    std::fprintf(stderr, "unpack_bench: this build does not pack; give --blocks\n");
+    return 2;
+#endif
   }
   if (!blocks_out.empty() && !SaveBlocks(blocks_out, kinds)) {
     std::fprintf(stderr, "unpack_bench: %s cannot be written\n", blocks_out.c_str());

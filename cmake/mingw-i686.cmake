@@ -7,6 +7,10 @@ set(triple i686-w64-mingw32)
 find_program(CMAKE_C_COMPILER NAMES ${triple}-gcc-win32 REQUIRED)
 find_program(CMAKE_CXX_COMPILER NAMES ${triple}-g++-win32 REQUIRED)
 find_program(CMAKE_RC_COMPILER NAMES ${triple}-windres REQUIRED)
+# The archiver and indexer that understand link-time-optimisation objects (the engine's
+# libraries carry them).
+find_program(CMAKE_AR NAMES ${triple}-gcc-ar-win32 REQUIRED)
+find_program(CMAKE_RANLIB NAMES ${triple}-gcc-ranlib-win32 REQUIRED)
 # The target's headers and libraries lie in the toolchain's own folder beside its bin/ (for
 # Debian's mingw-w64, /usr/i686-w64-mingw32).
 get_filename_component(toolchain_bin "${CMAKE_C_COMPILER}" DIRECTORY)

@@ -1,6 +1,8 @@
 // The fatal path: message formatting, the clean-up callbacks, the message handler and the exit.
 #include "core/fatal.h"
 
+#include "core/c_format.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +40,7 @@ void Fatal(const char* format, ...) {
   char message[kFatalBufferSize];
   va_list args;
   va_start(args, format);
-  int written = std::vsnprintf(message, sizeof(message), format ? format : "", args);
+  int written = FormatV(message, sizeof(message), format ? format : "", args);
   va_end(args);
   if (written < 0) message[0] = '\0';
 

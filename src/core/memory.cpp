@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "core/c_format.h"
 #include "core/fatal.h"
 
 namespace core {
@@ -65,7 +66,7 @@ void CopyStackWords(uint32_t* words) {
 [[noreturn]] void ReportOutOfMemory(size_t requested) {
   char report[kReportBufferSize];
   const unsigned size = static_cast<unsigned>(requested);
-  int used = std::snprintf(
+  int used = FormatInto(
       report, sizeof(report),
       "%s.\r\nAdvice: %s\r\nRequested size = %u (0x%08X)\r\n\r\nStack contents:", "Out Of Memory",
       g_advice, size, size);
@@ -73,7 +74,7 @@ void CopyStackWords(uint32_t* words) {
   uint32_t words[kStackWords];
   CopyStackWords(words);
   for (int i = 0; i < kStackWords && used < kReportBufferSize - 1; ++i) {
-    int n = std::snprintf(report + used, sizeof(report) - used, "%c%08X", i % 8 == 0 ? '\r' : ' ',
+    int n = FormatInto(report + used, sizeof(report) - used, "%c%08X", i % 8 == 0 ? '\r' : ' ',
                           static_cast<unsigned>(words[i]));
     if (n < 0) break;
     used += n;
