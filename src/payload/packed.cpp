@@ -380,11 +380,11 @@ VANTORELL_HOT_INLINE uint32_t Peek32(const unsigned char* p, uint32_t bits) {
   return ShiftPair(Load32le(q), Load32le(q + 4), bits & 7);
 }
 
-// The adaptive-width number bits bits after p when prefix, stop bit and value fit in 32 bits
-// (the width then stays below kGammaMaxWidth, so no clamping is needed); false leaves *bits.
-VANTORELL_HOT_INLINE bool FastGamma(const unsigned char* p, uint32_t* bits, uint32_t width_base,
-                                    uint32_t step, uint32_t* value) {
-  const uint32_t v = Peek32(p, *bits);
+// The adaptive-width number at the start of v (the 32 bits at *bits) when prefix, stop bit and
+// value fit in them (the width then stays below kGammaMaxWidth, so no clamping is needed);
+// false leaves *bits.
+VANTORELL_HOT_INLINE bool GammaInWord(uint32_t v, uint32_t* bits, uint32_t width_base,
+                                      uint32_t step, uint32_t* value) {
   if (v == 0xFFFFFFFFu) return false;
   const uint32_t ones = static_cast<uint32_t>(__builtin_ctz(~v));
   const uint32_t width = width_base + ones * step;
@@ -393,6 +393,12 @@ VANTORELL_HOT_INLINE bool FastGamma(const unsigned char* p, uint32_t* bits, uint
   *value = (v >> (ones + 1)) & ((1u << width) - 1);
   *bits += taken;
   return true;
+}
+
+// The adaptive-width number bits bits after p, as GammaInWord.
+VANTORELL_HOT_INLINE bool FastGamma(const unsigned char* p, uint32_t* bits, uint32_t width_base,
+                                    uint32_t step, uint32_t* value) {
+  return GammaInWord(Peek32(p, *bits), bits, width_base, step, value);
 }
 
 // n literal bytes from bit offset 0..7 of src to dst: the first eight at once (most runs are
@@ -464,27 +470,39 @@ VANTORELL_HOT_INLINE void FastCopy(unsigned char* dst, uint32_t distance, uint32
 // Runs the operations of the stream until they have produced u bytes. With kWrite the bytes go
 // to out (u + kOutputSlack bytes); without, the stream is only checked. True when the stream
 // yields exactly u bytes.
+//
+// The output position is kept as an address (an integer, so that the check without output may
+// count from a null out) and the output's start and end stay in memory: on a 32-bit target the
+// fast path then keeps its position, bit count and output position in registers.
 template <bool kWrite>
 bool Decode(const unsigned char* stream, size_t size, uint32_t u, unsigned char* out) {
   const unsigned char* const stream_end = stream + size;
   const unsigned char* const fast_end = size > kFastMargin ? stream_end - kFastMargin : stream;
+  const uintptr_t out_start = reinterpret_cast<uintptr_t>(out);
+  const uintptr_t out_end = out_start + u;
   const unsigned char* p = stream;
   uint32_t bits = 0;
-  uint32_t produced = 0;
-  while (produced < u) {
+  uintptr_t at = out_start;  // where the next byte goes
+  while (at < out_end) {
     p += bits >> 3;
     bits &= 7;
     if (!VANTORELL_RARE(p >= fast_end)) {
-      const uint32_t left = u - produced;
-      // bits < 8: the 25 bits of one load hold the 10 of the head.
-      const uint32_t v = Load32le(p) >> bits;
+      // bits < 8: the 25 bits of the first word hold the 10 of the head, and the two words
+      // hold the 32 that follow a head taken from the table.
+      const uint32_t low = Load32le(p), high = Load32le(p + 4);
+      const uint32_t v = low >> bits;
       const uint32_t head = kHeads.entry[v & ((1u << kHeadBits) - 1)];
       uint32_t taken = bits;  // bits of this operation's fields taken so far, from p
       uint32_t first;
+      uint32_t distance;
       if (head != 0) {
         taken += head & 0xFF;
         first = head >> 16;
         if ((head & (kCopy << 8)) == 0) goto literal_run;
+        if (VANTORELL_RARE(!GammaInWord(ShiftPair(low, high, taken), &taken, kCopyDistanceBase,
+                                        kCopyDistanceStep, &distance))) {
+          goto general;
+        }
         goto copy;
       } else if ((v & 1) == 0) {
         ++taken;
@@ -499,6 +517,10 @@ bool Decode(const unsigned char* stream, size_t size, uint32_t u, unsigned char*
           goto general;
         }
         first += kMinCopyLength;  // below 2^31 + 4: no wrap
+        if (VANTORELL_RARE(
+                !FastGamma(p, &taken, kCopyDistanceBase, kCopyDistanceStep, &distance))) {
+          goto general;
+        }
         goto copy;
       } else {
         first = (v >> 2) & 0xFF;
@@ -508,41 +530,43 @@ bool Decode(const unsigned char* stream, size_t size, uint32_t u, unsigned char*
           goto general;
         }
         count += kMinRunCount;  // below 2^31 + 3: no wrap
-        if (VANTORELL_RARE(count > left)) return false;
-        if (kWrite) Fill(out + produced, static_cast<unsigned char>(first), count);
-        produced += count;
+        if (VANTORELL_RARE(count > out_end - at)) return false;
+        if (kWrite) {
+          Fill(reinterpret_cast<unsigned char*>(at), static_cast<unsigned char>(first), count);
+        }
+        at += count;
         bits = taken;
         continue;
       }
     literal_run: {
-      if (VANTORELL_RARE(first > left)) return false;
+      if (VANTORELL_RARE(first > out_end - at)) return false;
       const unsigned char* const src = p + (taken >> 3);
       if (VANTORELL_RARE(first + kFastMargin > static_cast<size_t>(stream_end - src))) {
         goto general;
       }
-      if (kWrite) FastLiterals(out + produced, src, taken & 7, first);
+      if (kWrite) FastLiterals(reinterpret_cast<unsigned char*>(at), src, taken & 7, first);
       p = src + first;
       bits = taken & 7;
-      produced += first;
+      at += first;
       continue;
     }
     copy: {
-      uint32_t distance;
-      if (VANTORELL_RARE(
-              !FastGamma(p, &taken, kCopyDistanceBase, kCopyDistanceStep, &distance))) {
-        goto general;
-      }
       distance += kMinCopyDistance;  // below 2^31 + 4: no wrap
-      if (VANTORELL_RARE(distance > produced || first > distance || first > left)) return false;
-      if (kWrite) FastCopy(out + produced, distance, first);
-      produced += first;
+      if (VANTORELL_RARE(distance > at - out_start || first > distance ||
+                         first > out_end - at)) {
+        return false;
+      }
+      if (kWrite) FastCopy(reinterpret_cast<unsigned char*>(at), distance, first);
+      at += first;
       bits = taken;
       continue;
     }
     }
   general:
     int64_t position = static_cast<int64_t>(p - stream) * 8 + bits;
+    uint32_t produced = static_cast<uint32_t>(at - out_start);
     if (!GeneralOperation<kWrite>(stream, size, u, out, &position, &produced)) return false;
+    at = out_start + produced;
     p = stream + (position >> 3);
     bits = static_cast<uint32_t>(position & 7);
   }
