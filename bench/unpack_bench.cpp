@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@
 #include "builder/packer.h"
 #include "core/string.h"
 #include "payload/packed.h"
+#if defined(UNPACK_BENCH_WITH_PACKER)
+#include "payload/pack_writer.h"
+#endif
 
 namespace {
 
@@ -275,6 +279,38 @@ std::string Spread(const std::vector<double>& slow, const std::vector<double>& f
   return text;
 }
 
+#if defined(UNPACK_BENCH_WITH_PACKER) && defined(__linux__)
+long StatusKilobytes(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const size_t n = std::strlen(field);
+  while (std::getline(in, line)) {
+    if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n);
+  }
+  return -1;
+}
+
+// Peak resident memory that one Unpack of the whole corpus (one block) adds beyond its output,
+// from the kernel's high-water mark (reset through clear_refs); -1 when the system does not
+// offer it.
+long PeakExtraKilobytes(const std::vector<Kind>& kinds) {
+  std::string corpus;
+  for (const Kind& kind : kinds) corpus += kind.data;
+  const core::String block = payload::Pack(corpus.data(), static_cast<int>(corpus.size()));
+  const long before = StatusKilobytes("VmRSS:");
+  {
+    std::ofstream reset("/proc/self/clear_refs");
+    reset << "5";
+    if (!reset.flush()) return -1;
+  }
+  if (StatusKilobytes("VmHWM:") > before + 64) return -1;  // the reset did not take
+  core::String out;
+  if (!payload::Unpack(block.Data(), block.Length(), &out)) return -1;
+  const long peak = StatusKilobytes("VmHWM:");
+  return peak - before - static_cast<long>(corpus.size() / 1024);
+}
+#endif
+
 const char* BuildLabel() {
 #if defined(_WIN32) && defined(__i386__)
   return "i686 Windows build, the engine's compiler and flags (as shipped; run under Wine)";
@@ -380,6 +416,13 @@ int main(int argc, char** argv) {
       "Unpack is %.2f times as fast as inflate on the whole corpus (median of %d rounds; "
       "target 2.5 as shipped)\n",
       Median(overall), rounds);
+#if defined(UNPACK_BENCH_WITH_PACKER) && defined(__linux__)
+  const long extra = PeakExtraKilobytes(kinds);
+  if (extra >= 0) {
+    std::printf("Peak memory of one Unpack of the whole corpus beyond its output: %ld KiB\n",
+                extra);
+  }
+#endif
   if (g_sink == 1) std::printf("\n");  // keeps the work observable
   return 0;
 }

@@ -37,7 +37,9 @@ if [ "$need_i386" = 1 ] || [ "${#missing[@]}" -gt 0 ]; then
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# mingw-w64 ships two threading flavours; the posix one has std::thread and friends.
+# mingw-w64 ships two threading flavours; the posix one has std::thread and friends and is the
+# default of the plain tool names. The engine's build names the win32 flavour itself
+# (cmake/mingw-i686.cmake).
 for tool in gcc g++; do
   cur=$(readlink -f "/usr/bin/i686-w64-mingw32-$tool" || true)
   case "$cur" in

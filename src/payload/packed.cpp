@@ -363,7 +363,7 @@ VANTORELL_HOT_INLINE void Store32le(unsigned char* p, uint32_t v) {
   memcpy(p, &v, sizeof v);
 }
 
-// The low 32 bits of the 64-bit value high:low shifted right by n (0..7).
+// The low 32 bits of the 64-bit value high:low shifted right by n (0..31).
 VANTORELL_HOT_INLINE uint32_t ShiftPair(uint32_t low, uint32_t high, uint32_t n) {
 #if defined(__GNUC__) && defined(__i386__)
   // One double shift; the compiler would treat the shift as a 64-bit one of any count.
