@@ -39,17 +39,22 @@ constexpr uint64_t kPlausibleExtra = 64u << 10;
 
 // The start of most operations (selector and first number of a literal run or a copy) fits in
 // kHeadBits bits; a table indexed by them gives the operation at once. An entry holds the bits
-// taken (0: decode bit by bit), the kind and the literal count or copy length.
+// taken (bits 0-3; 0: decode bit by bit), the kind (bits 4-5) and the literal count (at most 64)
+// or copy length (at most 19) in bits 8-15.
 constexpr int kHeadBits = 10;
 enum Kind : uint32_t { kLiteralRun = 0, kCopy = 1, kRun = 2 };
 
 struct HeadTable {
-  uint32_t entry[1 << kHeadBits];
+  uint16_t entry[1 << kHeadBits];
 };
 
-constexpr uint32_t HeadEntry(uint32_t bits, Kind kind, uint32_t value) {
-  return bits | kind << 8 | value << 16;
+constexpr uint16_t HeadEntry(uint32_t bits, Kind kind, uint32_t value) {
+  return static_cast<uint16_t>(bits | kind << 4 | value << 8);
 }
+
+constexpr uint32_t HeadBits(uint32_t head) { return head & 0xF; }
+constexpr uint32_t HeadKind(uint32_t head) { return (head >> 4) & 0x3; }
+constexpr uint32_t HeadValue(uint32_t head) { return head >> 8; }
 
 constexpr HeadTable MakeHeadTable() {
   HeadTable table{};
@@ -72,6 +77,8 @@ constexpr HeadTable MakeHeadTable() {
 }
 
 constexpr HeadTable kHeads = MakeHeadTable();
+// With 10 bits a head's count is at most 64 (a literal run with two prefix ones): it fits its byte.
+static_assert(kHeadBits <= 10, "a wider head table needs wider entries");
 
 inline uint64_t Load64(const unsigned char* p) {
   uint64_t v;
@@ -283,9 +290,9 @@ bool GeneralOperation(const unsigned char* stream, size_t size, uint32_t u, unsi
   uint64_t first;
   const uint32_t head = kHeads.entry[reader.Peek(kHeadBits)];
   if (head != 0) {
-    reader.Consume(static_cast<int>(head & 0xFF));
-    kind = (head >> 8) & 0xFF;
-    first = head >> 16;
+    reader.Consume(static_cast<int>(HeadBits(head)));
+    kind = HeadKind(head);
+    first = HeadValue(head);
   } else {
     uint32_t value;
     if (reader.Take(1) == 0) {
@@ -496,9 +503,9 @@ bool Decode(const unsigned char* stream, size_t size, uint32_t u, unsigned char*
       uint32_t first;
       uint32_t distance;
       if (head != 0) {
-        taken += head & 0xFF;
-        first = head >> 16;
-        if ((head & (kCopy << 8)) == 0) goto literal_run;
+        taken += HeadBits(head);
+        first = HeadValue(head);
+        if (HeadKind(head) != kCopy) goto literal_run;
         if (VANTORELL_RARE(!GammaInWord(ShiftPair(low, high, taken), &taken, kCopyDistanceBase,
                                         kCopyDistanceStep, &distance))) {
           goto general;
@@ -573,6 +580,12 @@ bool Decode(const unsigned char* stream, size_t size, uint32_t u, unsigned char*
   return true;
 }
 
+// The stream check for a claimed length the stream may not back: rare, so built for size.
+__attribute__((cold, noinline)) bool StreamYields(const unsigned char* stream, size_t size,
+                                                  uint32_t u) {
+  return Decode<false>(stream, size, u, nullptr);
+}
+
 }  // namespace
 
 bool Unpack(const char* data, int length, core::String* out) {
@@ -591,7 +604,7 @@ bool Unpack(const char* data, int length, core::String* out) {
   const size_t size = static_cast<size_t>(length) - kPackedHeadSize;
   const uint32_t want = static_cast<uint32_t>(u);
   if (want > kPlausibleRatio * uint64_t{size} + kPlausibleExtra &&
-      !Decode<false>(stream, size, want, nullptr)) {
+      !StreamYields(stream, size, want)) {
     return false;
   }
   unsigned char* block =
