@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev llvm
   googletest libgtest-dev libgmock-dev
   mingw-w64 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
-  g++-mingw-w64-i686-win32 gcc-mingw-w64-i686-win32 libz-mingw-w64-dev hyperfine
+  g++-mingw-w64-i686-win32 gcc-mingw-w64-i686-win32 libz-mingw-w64-dev
   wine wine32:i386 wine64 libwine xvfb x11-utils xdotool imagemagick fonts-wine
   zlib1g-dev xz-utils gzip osslsigncode openssl msitools libtomlplusplus-dev
   python3 python3-pefile
