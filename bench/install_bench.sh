@@ -3,7 +3,10 @@
 # installers (Debian's makensis: its default compressor, and `SetCompressor /SOLID lzma`) and
 # copied by xcopy, each run timed as a whole process, in the same run and the same prefix. Two
 # file sets: 3000 text files of 1 to 8 KiB, and 4 files of 20 MiB of mixed data. Prints a table
-# of median times and installer sizes with their ratios against ours. Not run by CI.
+# of median times, installer sizes and peak memory with their ratios against ours. Not run by CI.
+# Peak memory is the installer process's peak resident set (its peak working set) as the kernel
+# reports it when the process ends (wait4's ru_maxrss: Wine runs the Windows process in the
+# Unix process that `wine` starts); it includes Wine's own share, the same for every method.
 #
 # Usage: bash bench/install_bench.sh
 # Environment: BENCH_ROUNDS (default 5) timed runs of each installer per set, interleaved;
@@ -93,20 +96,33 @@ for set in $sets; do
 done
 
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Bench'
-# Runs one method on one set once, from a clean target, and prints the seconds it took.
+# measured CMD...: runs the command (output discarded) and prints its milliseconds and its peak
+# resident set in KiB; the exit code is the command's.
+measured() {
+  python3 -c '
+import os, subprocess, sys, time
+start = time.monotonic()
+child = subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+_, status, usage = os.wait4(child.pid, 0)
+child.returncode = os.waitstatus_to_exitcode(status)
+print(round((time.monotonic() - start) * 1000), usage.ru_maxrss)
+sys.exit(child.returncode)' "$@"
+}
+
+# Runs one method on one set once, from a clean target, and prints the milliseconds it took and
+# its peak memory in KiB.
 run_once() {
   local method=$1 set=$2 target=$drive_c/bench/out/$1
   rm -rf "$target"
   wine reg delete "$key" /f >/dev/null 2>&1 || true
-  local start end rc=0
-  start=$(date +%s%N)
+  local figures rc=0
   case $method in
-    ours) wine "C:\\bench\\ours-$set.exe" /a "/d:C:\\bench\\out\\ours" >/dev/null 2>&1 || rc=$? ;;
+    ours) figures=$(measured wine "C:\\bench\\ours-$set.exe" /a "/d:C:\\bench\\out\\ours") || rc=$? ;;
     nsis-zlib | nsis-lzma)
-      wine "C:\\bench\\$method-$set.exe" /S "/D=C:\\bench\\out\\$method" >/dev/null 2>&1 || rc=$? ;;
-    xcopy) wine xcopy "C:\\bench\\$set" "C:\\bench\\out\\xcopy" /e /i /q /y >/dev/null 2>&1 || rc=$? ;;
+      figures=$(measured wine "C:\\bench\\$method-$set.exe" /S "/D=C:\\bench\\out\\$method") || rc=$? ;;
+    xcopy)
+      figures=$(measured wine xcopy "C:\\bench\\$set" "C:\\bench\\out\\xcopy" /e /i /q /y) || rc=$? ;;
   esac
-  end=$(date +%s%N)
   # A run that did not put every file in place measures nothing.
   local want got
   want=$(find "$drive_c/bench/$set" -type f | wc -l)
@@ -115,7 +131,7 @@ run_once() {
     echo "install_bench: $method on $set placed $got of $want files (exit code $rc)" >&2
     exit 1
   fi
-  echo $(((end - start) / 1000000))
+  echo "$figures"
 }
 
 median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
@@ -125,13 +141,16 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else 
 methods=(ours nsis-zlib nsis-lzma xcopy)
 declare -A label=([ours]="vantorell (ours)" [nsis-zlib]="NSIS default (zlib)"
   [nsis-lzma]="NSIS /SOLID lzma" [xcopy]="xcopy (plain copy)")
-declare -A times
+declare -A times peaks
 for set in $sets; do
   echo "== timing the $set set: $rounds rounds" >&2
   for m in "${methods[@]}"; do run_once "$m" "$set" >/dev/null; done  # warm caches, not timed
   for ((r = 1; r <= rounds; r++)); do
     for m in "${methods[@]}"; do
-      times[$set.$m]+=" $(run_once "$m" "$set")"
+      figures=$(run_once "$m" "$set")
+      read -r t peak <<<"$figures"
+      times[$set.$m]+=" $t"
+      peaks[$set.$m]+=" $peak"
     done
   done
 done
@@ -145,7 +164,7 @@ echo
 where="the prefix's drive_c"
 [ -n "$out_host" ] && where="memory (tmpfs)"
 echo "Installation under Wine $(wine --version | sed 's/^wine-//'), median of $rounds runs each," \
-  "into $where"
+  "into $where; peak memory is the process's peak working set (resident set)"
 echo "(ratios: ours / the method's; below 1 means ours is faster or smaller)"
 for set in $sets; do
   echo
@@ -153,10 +172,15 @@ for set in $sets; do
   # shellcheck disable=SC2086
   ours_time=$(median ${times[$set.ours]})
   ours_size=$(stat -c %s "$work/ours-$set.exe")
-  printf '  %-22s %12s %10s %10s %10s\n' method "installer" "size ratio" "time (s)" "time ratio"
+  # shellcheck disable=SC2086
+  ours_peak=$(median ${peaks[$set.ours]})
+  printf '  %-22s %12s %10s %10s %10s %10s %10s\n' method "installer" "size ratio" "time (s)" \
+    "time ratio" "peak MiB" "peak ratio"
   for m in "${methods[@]}"; do
     # shellcheck disable=SC2086
     t=$(median ${times[$set.$m]})
+    # shellcheck disable=SC2086
+    peak=$(median ${peaks[$set.$m]})
     if [ "$m" = xcopy ]; then
       size="-"
       size_ratio="-"
@@ -164,7 +188,8 @@ for set in $sets; do
       size=$(stat -c %s "$work/$m-$set.exe")
       size_ratio=$(ratio "$ours_size" "$size")
     fi
-    printf '  %-22s %12s %10s %10s %10s\n' "${label[$m]}" "$size" "$size_ratio" "$(ms "$t")" \
-      "$(ratio "$ours_time" "$t")"
+    printf '  %-22s %12s %10s %10s %10s %10s %10s\n' "${label[$m]}" "$size" "$size_ratio" \
+      "$(ms "$t")" "$(ratio "$ours_time" "$t")" "$(awk -v k="$peak" 'BEGIN {printf "%.1f", k / 1024}')" \
+      "$(ratio "$ours_peak" "$peak")"
   done
 done

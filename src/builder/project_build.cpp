@@ -4,10 +4,10 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "builder/parallel.h"
 #include "builder/payload_writer.h"
 #include "builder/project.h"
 #include "builder/project_table.h"
@@ -65,7 +65,7 @@ core::String StoreBlocks(const BlockContents& blocks, const OutputOptions& o,
                          BuildProgress* state) {
   const std::vector<core::String>& contents = blocks.contents;
   core::String archive;
-  const size_t batch = std::max(1u, std::thread::hardware_concurrency());
+  const size_t batch = ProcessorCount();
   for (size_t first = 0; first < contents.size(); first += batch) {
     const size_t last = std::min(contents.size(), first + batch);
     std::vector<core::String> stored;

@@ -75,6 +75,17 @@ struct ScriptExhausted : std::runtime_error {
   ScriptExhausted() : std::runtime_error("the volume question was asked once too often") {}
 };
 
+// The volume question was asked once too often: a fault of the reader under test. With
+// exceptions the test fails; without them (the Windows build) the test program ends, loudly.
+[[noreturn]] void StopExhaustedScript() {
+#if defined(__cpp_exceptions)
+  throw ScriptExhausted();
+#else
+  std::fputs("the volume question was asked once too often\n", stderr);
+  std::abort();
+#endif
+}
+
 // What the reader told the engine, in order.
 struct Recorder {
   std::vector<std::string> events;
@@ -94,7 +105,7 @@ void FakeHold() { g_recorder->events.push_back("hold"); }
 void FakePump() { g_recorder->events.push_back("pump"); }
 bool FakeAsk(const core::String& text, const core::String& caption) {
   g_recorder->questions.push_back(std::string(text.Text()) + "|" + caption.Text());
-  if (g_recorder->answers.empty()) throw ScriptExhausted();
+  if (g_recorder->answers.empty()) StopExhaustedScript();
   Answer& answer = g_recorder->answers.front();
   if (answer.before) answer.before();
   if (answer.ok) {
@@ -105,7 +116,7 @@ bool FakeAsk(const core::String& text, const core::String& caption) {
 }
 void FakeConfirmCancel() {
   g_recorder->events.push_back("confirm");
-  if (g_recorder->answers.empty()) throw ScriptExhausted();
+  if (g_recorder->answers.empty()) StopExhaustedScript();
   const Answer answer = g_recorder->answers.front();
   g_recorder->answers.pop_front();
   if (answer.yes) {
@@ -440,12 +451,16 @@ class VolumeQuestionTest : public ArchiveTest {
     return [this, bytes] { installer_->volumes.Set(2, bytes); };
   }
   std::vector<std::string> Read() {
+#if defined(__cpp_exceptions)
     try {
       return installer_->ReadAll();
     } catch (const ScriptExhausted& e) {
       ADD_FAILURE() << e.what();
       return {};
     }
+#else
+    return installer_->ReadAll();
+#endif
   }
   std::string Question(bool prefix) {
     return std::string(prefix ? "That is not the right disk.\r\n\r\n" : "") +
