@@ -9,6 +9,7 @@ packages=(
   mingw-w64 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   wine wine32:i386 wine64 libwine xvfb x11-utils xdotool imagemagick fonts-wine
   zlib1g-dev xz-utils gzip osslsigncode openssl msitools libtomlplusplus-dev
+  lzma-dev liblzma-dev
   python3 python3-pefile
   nsis wixl
   fonts-dejavu-core

@@ -15,12 +15,16 @@
 
 namespace builder {
 
+// How packed archive blocks are packed: the packed format, or LZMA blocks (F3 bit 0x20).
+enum class Packing { kStandard = 0, kLzma = 1 };
+
 // How the archive is laid out and packed ([output] of the project).
 struct OutputOptions {
   std::string file;    // the installer's path, relative to the project's folder; may be empty
   std::string engine;  // the engine executable to embed; may be empty
   bool packed = true;  // archive blocks are packed (F1 bit 0x20 follows this)
   PackLevel level = PackLevel::kMaximum;
+  Packing packing = Packing::kStandard;  // with packed: the packing method of the blocks
   int32_t block_size = kDefaultBlockSize;  // record bytes per block before packing
   // The archive follows the mapped part of the section in the file: 1 yes, 0 no, -1 when the
   // archive is too large to be mapped comfortably (kAutoArchiveInFileSize).
