@@ -32,7 +32,7 @@ uint32_t LzmaDictionaryFor(int length, uint32_t largest) {
 }
 
 core::String PackLzmaBlock(const char* content, int length, PackLevel level, bool x86,
-                           uint32_t largest) {
+                           uint32_t largest, int position_bits) {
   if (length < 0) FATAL_HERE();
   const unsigned char* input = reinterpret_cast<const unsigned char*>(content);
   core::String converted;
@@ -45,6 +45,7 @@ core::String PackLzmaBlock(const char* content, int length, PackLevel level, boo
   VantorellLzmaOptions options;
   options.dictionary_size = LzmaDictionaryFor(length, largest);
   options.maximum = level == PackLevel::kMaximum ? 1 : 0;
+  options.position_bits = position_bits;
   unsigned char properties[VANTORELL_LZMA_PROPERTIES_BYTES];
   unsigned char* stream = nullptr;
   size_t stream_size = 0;
@@ -69,29 +70,54 @@ core::String PackLzmaBlock(const char* content, int length, PackLevel level, boo
 
 std::vector<core::String> PackLzmaBlocks(const std::vector<LzmaBlockSpan>& blocks,
                                          PackLevel level) {
-  std::vector<core::String> out(blocks.size());
+  // Every way of packing each block is one task; the smallest result of a block is kept.
+  struct Task {
+    size_t block;
+    bool x86;
+    int position_bits;
+  };
+  std::vector<Task> tasks;
+  for (size_t k = 0; k < blocks.size(); ++k) {
+    for (bool x86 : {false, true}) {
+      if (x86 && !blocks[k].executables) continue;
+      tasks.push_back({k, x86, kLzmaUsualPositionBits});
+      if (level == PackLevel::kMaximum) tasks.push_back({k, x86, kLzmaRecordPositionBits});
+    }
+  }
+  std::vector<core::String> results(tasks.size());
   size_t workers = std::max(1u, std::thread::hardware_concurrency());
   uint64_t largest = kLzmaMinDictionary;
-  for (const LzmaBlockSpan& b : blocks) largest = std::max<uint64_t>(largest, LzmaDictionaryFor(b.length));
+  for (const LzmaBlockSpan& b : blocks) {
+    largest = std::max<uint64_t>(largest, LzmaDictionaryFor(b.length));
+  }
   const uint64_t fit = kEncoderBudget / (largest * kEncoderBytesPerDictionaryByte);
   workers = static_cast<size_t>(std::min<uint64_t>(workers, std::max<uint64_t>(fit, 1)));
-  workers = std::min(workers, blocks.size());
+  workers = std::min(workers, tasks.size());
 
   std::atomic<size_t> next{0};
   const auto work = [&]() {
-    for (size_t k = next++; k < blocks.size(); k = next++) {
-      const LzmaBlockSpan& b = blocks[k];
-      out[k] = PackLzmaBlock(b.bytes, b.length, level, false);
-      if (b.executables) {
-        core::String filtered = PackLzmaBlock(b.bytes, b.length, level, true);
-        if (filtered.Length() < out[k].Length()) out[k] = static_cast<core::String&&>(filtered);
-      }
+    for (size_t t = next++; t < tasks.size(); t = next++) {
+      const Task& task = tasks[t];
+      const LzmaBlockSpan& b = blocks[task.block];
+      results[t] = PackLzmaBlock(b.bytes, b.length, level, task.x86, kLzmaMaxDictionary,
+                                 task.position_bits);
     }
   };
   std::vector<std::thread> pool;
   for (size_t t = 1; t < workers; ++t) pool.emplace_back(work);
   work();
   for (std::thread& t : pool) t.join();
+
+  // Ties keep the earlier task: no converter, the usual position bits.
+  std::vector<core::String> out(blocks.size());
+  std::vector<bool> chosen(blocks.size(), false);
+  for (size_t t = 0; t < tasks.size(); ++t) {
+    const size_t k = tasks[t].block;
+    if (!chosen[k] || results[t].Length() < out[k].Length()) {
+      out[k] = static_cast<core::String&&>(results[t]);
+      chosen[k] = true;
+    }
+  }
   return out;
 }
 

@@ -32,7 +32,7 @@ int VantorellLzmaEncode(const unsigned char* src, size_t size, const VantorellLz
   props.dictSize = options->dictionary_size;
   props.lc = 3;
   props.lp = 0;
-  props.pb = 2;
+  props.pb = options->position_bits;
   if (options->maximum) {
     props.algo = 1;
     props.fb = 273;

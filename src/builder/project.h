@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "builder/archive_writer.h"
+#include "builder/lzma_packer.h"
 #include "builder/packer.h"
 #include "builder/settings_writer.h"
 #include "core/string.h"
@@ -25,7 +26,9 @@ struct OutputOptions {
   bool packed = true;  // archive blocks are packed (F1 bit 0x20 follows this)
   PackLevel level = PackLevel::kMaximum;
   Packing packing = Packing::kStandard;  // with packed: the packing method of the blocks
-  int32_t block_size = kDefaultBlockSize;  // record bytes per block before packing
+  // Record bytes per block before packing; 0 until the project names it: then the default of the
+  // packing method (kDefaultBlockSize, kLzmaDefaultBlockSize).
+  int32_t block_size = 0;
   // The archive follows the mapped part of the section in the file: 1 yes, 0 no, -1 when the
   // archive is too large to be mapped comfortably (kAutoArchiveInFileSize).
   int archive_in_file = -1;
@@ -33,6 +36,12 @@ struct OutputOptions {
   // volumes.
   int32_t volume_size = 0;
   bool group_files = true;  // files sorted by extension, then name; false keeps project order
+
+  // The block size in force: the project's, else the packing method's default.
+  int32_t BlockSize() const {
+    if (block_size > 0) return block_size;
+    return packed && packing == Packing::kLzma ? kLzmaDefaultBlockSize : kDefaultBlockSize;
+  }
 };
 
 // Archives larger than this are kept in the file behind the mapped section when the project does

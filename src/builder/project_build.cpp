@@ -150,7 +150,7 @@ bool BuildInstaller(const Project& project, const core::String& engine,
   BuildProgress state;
   state.files_total = static_cast<int>(project.files.size());
   const core::String archive =
-      StoreBlocks(CutIntoBlocks(project.files, o.block_size), o, progress, &state);
+      StoreBlocks(CutIntoBlocks(project.files, o.BlockSize()), o, progress, &state);
   output->totals = state;
 
   const bool in_file = o.archive_in_file == 1 ||
