@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installation benchmark: the same files installed under Wine by an installer of ours, by NSIS
-# installers (Debian's makensis: its default compressor, and `SetCompressor /SOLID lzma`) and
+# Installation benchmark: the same files installed under Wine by installers of ours (the default
+# packing and `packing = "lzma"`), by NSIS installers (Debian's makensis: its default compressor, and `SetCompressor /SOLID lzma`) and
 # copied by xcopy, each run timed as a whole process, in the same run and the same prefix. Two
 # file sets: 3000 text files of 1 to 8 KiB, and 4 files of 20 MiB of mixed data. Prints a table
-# of median times, installer sizes and peak memory with their ratios against ours. Not run by CI.
+# of times (median, min and max), installer sizes and peak memory with their ratios against ours,
+# and the engine's size, which every installer of ours carries. Not run by CI.
 # Peak memory is the installer process's peak resident set (its peak working set) as the kernel
 # reports it when the process ends (wait4's ru_maxrss: Wine runs the Windows process in the
 # Unix process that `wine` starts); it includes Wine's own share, the same for every method.
@@ -52,6 +53,9 @@ for set in $sets; do
   printf '[product]\nname = "Bench"\nversion = "1.0"\n\n[[file]]\nsource = "%s"\n' \
     "data/$set" >"$work/ours-$set.toml"
   "$builder" "$work/ours-$set.toml" -o "$work/ours-$set.exe" --engine "$engine" 2>/dev/null
+  printf '[product]\nname = "Bench"\nversion = "1.0"\n\n[[file]]\nsource = "%s"\n[output]\npacking = "lzma"\n' \
+    "data/$set" >"$work/ours-lzma-$set.toml"
+  "$builder" "$work/ours-lzma-$set.toml" -o "$work/ours-lzma-$set.exe" --engine "$engine" 2>/dev/null
   for kind in zlib lzma; do
     out=$work/nsis-$kind-$set.exe
     if [ ! -f "$out" ] || [ "$(cat "$out.stamp" 2>/dev/null)" != "$nsis_stamp" ]; then
@@ -92,7 +96,7 @@ fi
 echo "== copying the sets and the installers into the prefix" >&2
 for set in $sets; do
   cp -r "$work/data/$set" "$drive_c/bench/$set"
-  cp "$work"/ours-"$set".exe "$work"/nsis-*-"$set".exe "$drive_c/bench/"
+  cp "$work"/ours-"$set".exe "$work"/ours-lzma-"$set".exe "$work"/nsis-*-"$set".exe "$drive_c/bench/"
 done
 
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Bench'
@@ -117,7 +121,8 @@ run_once() {
   wine reg delete "$key" /f >/dev/null 2>&1 || true
   local figures rc=0
   case $method in
-    ours) figures=$(measured wine "C:\\bench\\ours-$set.exe" /a "/d:C:\\bench\\out\\ours") || rc=$? ;;
+    ours | ours-lzma)
+      figures=$(measured wine "C:\\bench\\$method-$set.exe" /a "/d:C:\\bench\\out\\$method") || rc=$? ;;
     nsis-zlib | nsis-lzma)
       figures=$(measured wine "C:\\bench\\$method-$set.exe" /S "/D=C:\\bench\\out\\$method") || rc=$? ;;
     xcopy)
@@ -135,11 +140,13 @@ run_once() {
 }
 
 median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+minimum() { printf '%s\n' "$@" | sort -n | head -1; }
+maximum() { printf '%s\n' "$@" | sort -n | tail -1; }
 ms() { awk -v m="$1" 'BEGIN {printf "%.2f", m / 1000}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "-"}'; }
 
-methods=(ours nsis-zlib nsis-lzma xcopy)
-declare -A label=([ours]="vantorell (ours)" [nsis-zlib]="NSIS default (zlib)"
+methods=(ours ours-lzma nsis-zlib nsis-lzma xcopy)
+declare -A label=([ours]="vantorell (ours)" [ours-lzma]="vantorell lzma" [nsis-zlib]="NSIS default (zlib)"
   [nsis-lzma]="NSIS /SOLID lzma" [xcopy]="xcopy (plain copy)")
 declare -A times peaks
 for set in $sets; do
@@ -163,9 +170,11 @@ files_line() {
 echo
 where="the prefix's drive_c"
 [ -n "$out_host" ] && where="memory (tmpfs)"
-echo "Installation under Wine $(wine --version | sed 's/^wine-//'), median of $rounds runs each," \
+echo "Installation under Wine $(wine --version | sed 's/^wine-//'), $rounds runs each," \
   "into $where; peak memory is the process's peak working set (resident set)"
 echo "(ratios: ours / the method's; below 1 means ours is faster or smaller)"
+engine_size=$(stat -c %s "$engine")
+echo "engine: $engine_size bytes in every installer of ours"
 for set in $sets; do
   echo
   echo "$set set: $(files_line "$set")"
@@ -174,8 +183,8 @@ for set in $sets; do
   ours_size=$(stat -c %s "$work/ours-$set.exe")
   # shellcheck disable=SC2086
   ours_peak=$(median ${peaks[$set.ours]})
-  printf '  %-22s %12s %10s %10s %10s %10s %10s\n' method "installer" "size ratio" "time (s)" \
-    "time ratio" "peak MiB" "peak ratio"
+  printf '  %-22s %12s %10s %10s %10s %10s %10s %10s %10s\n' method "installer" "size ratio" \
+    "median (s)" "min (s)" "max (s)" "time ratio" "peak MiB" "peak ratio"
   for m in "${methods[@]}"; do
     # shellcheck disable=SC2086
     t=$(median ${times[$set.$m]})
@@ -188,8 +197,18 @@ for set in $sets; do
       size=$(stat -c %s "$work/$m-$set.exe")
       size_ratio=$(ratio "$ours_size" "$size")
     fi
-    printf '  %-22s %12s %10s %10s %10s %10s %10s\n' "${label[$m]}" "$size" "$size_ratio" \
-      "$(ms "$t")" "$(ratio "$ours_time" "$t")" "$(awk -v k="$peak" 'BEGIN {printf "%.1f", k / 1024}')" \
+    # shellcheck disable=SC2086
+    printf '  %-22s %12s %10s %10s %10s %10s %10s %10s %10s\n' "${label[$m]}" "$size" "$size_ratio" \
+      "$(ms "$t")" "$(ms "$(minimum ${times[$set.$m]})")" "$(ms "$(maximum ${times[$set.$m]})")" \
+      "$(ratio "$ours_time" "$t")" "$(awk -v k="$peak" 'BEGIN {printf "%.1f", k / 1024}')" \
       "$(ratio "$ours_peak" "$peak")"
   done
+  # The LZMA packing against its peer, NSIS's solid LZMA: the installers, and the installers
+  # without their engines (what the packing itself decides).
+  lzma_size=$(stat -c %s "$work/ours-lzma-$set.exe")
+  nsis_size=$(stat -c %s "$work/nsis-lzma-$set.exe")
+  # shellcheck disable=SC2086
+  echo "  vantorell lzma / NSIS /SOLID lzma: size $(ratio "$lzma_size" "$nsis_size")," \
+    "without our engine $(ratio $((lzma_size - engine_size)) "$nsis_size")," \
+    "time $(ratio "$(median ${times[$set.ours-lzma]})" "$(median ${times[$set.nsis-lzma]})")"
 done

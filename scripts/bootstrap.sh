@@ -10,6 +10,7 @@ packages=(
   g++-mingw-w64-i686-win32 gcc-mingw-w64-i686-win32 libz-mingw-w64-dev
   wine wine32:i386 wine64 libwine xvfb x11-utils xdotool imagemagick fonts-wine
   zlib1g-dev xz-utils gzip osslsigncode openssl msitools libtomlplusplus-dev
+  lzma-dev liblzma-dev
   python3 python3-pefile
   nsis wixl
   fonts-dejavu-core

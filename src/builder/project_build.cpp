@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "builder/lzma_packer.h"
 #include "builder/parallel.h"
 #include "builder/payload_writer.h"
 #include "builder/project.h"
@@ -25,11 +26,16 @@ void AppendU32(core::String* out, uint32_t v) {
 }
 
 // The record stream cut into block contents, with the number of files whose records start in
-// each block.
+// each block and whether a block holds an executable (a file that starts with "MZ").
 struct BlockContents {
   std::vector<core::String> contents;
   std::vector<int> files_in_block;
+  std::vector<bool> executables;
 };
+
+bool IsExecutable(const core::String& contents) {
+  return contents.Length() >= 64 && contents.Text()[0] == 'M' && contents.Text()[1] == 'Z';
+}
 
 // Records are grouped into blocks whole: a block holds the records that fit in block_size
 // bytes, and a record larger than that has a block of its own.
@@ -37,28 +43,33 @@ BlockContents CutIntoBlocks(const std::vector<ArchiveFile>& files, int32_t block
   BlockContents blocks;
   core::String current;
   int current_files = 0;
+  bool current_executables = false;
   for (const ArchiveFile& file : files) {
     const core::String record = EncodeFileRecord(file);
     const int64_t size = static_cast<int64_t>(record.Length()) + payload::kRecordLengthSize;
     if (current_files > 0 && current.Length() + size > block_size) {
       blocks.contents.push_back(std::move(current));
       blocks.files_in_block.push_back(current_files);
+      blocks.executables.push_back(current_executables);
       current = core::String();
       current_files = 0;
+      current_executables = false;
     }
     AppendU32(&current, static_cast<uint32_t>(record.Length()));
     current.Append(record);
     ++current_files;
+    current_executables = current_executables || IsExecutable(file.contents);
   }
   if (current_files > 0) {
     blocks.contents.push_back(std::move(current));
     blocks.files_in_block.push_back(current_files);
+    blocks.executables.push_back(current_executables);
   }
   return blocks;
 }
 
-// The archive: each block stored (packed when the output says so, as many at a time as there
-// are processors) behind its length and checksum. *state counts what is done; progress, when
+// The archive: each block stored (packed when the output says so, by the packing method it
+// names, as many at a time as there are processors) behind its length and checksum. *state counts what is done; progress, when
 // set, is called after each batch of blocks.
 core::String StoreBlocks(const BlockContents& blocks, const OutputOptions& o,
                          const std::function<void(const BuildProgress&)>& progress,
@@ -69,7 +80,13 @@ core::String StoreBlocks(const BlockContents& blocks, const OutputOptions& o,
   for (size_t first = 0; first < contents.size(); first += batch) {
     const size_t last = std::min(contents.size(), first + batch);
     std::vector<core::String> stored;
-    if (o.packed) {
+    if (o.packed && o.packing == Packing::kLzma) {
+      std::vector<LzmaBlockSpan> spans;
+      for (size_t i = first; i < last; ++i) {
+        spans.push_back({contents[i].Text(), contents[i].Length(), blocks.executables[i]});
+      }
+      stored = PackLzmaBlocks(spans, o.level);
+    } else if (o.packed) {
       std::vector<BlockSpan> spans;
       for (size_t i = first; i < last; ++i)
         spans.push_back({contents[i].Text(), contents[i].Length()});
@@ -133,7 +150,7 @@ bool BuildInstaller(const Project& project, const core::String& engine,
   BuildProgress state;
   state.files_total = static_cast<int>(project.files.size());
   const core::String archive =
-      StoreBlocks(CutIntoBlocks(project.files, o.block_size), o, progress, &state);
+      StoreBlocks(CutIntoBlocks(project.files, o.BlockSize()), o, progress, &state);
   output->totals = state;
 
   const bool in_file = o.archive_in_file == 1 ||

@@ -168,6 +168,10 @@ void ReadOutput(Table t, Project* project) {
            {{"fast", static_cast<int64_t>(PackLevel::kFast)},
             {"maximum", static_cast<int64_t>(PackLevel::kMaximum)}},
            0, 1, &o.level);
+  t.Choice("packing",
+           {{"standard", static_cast<int64_t>(Packing::kStandard)},
+            {"lzma", static_cast<int64_t>(Packing::kLzma)}},
+           0, 1, &o.packing);
   t.Number("block_size", 4096, payload::kMaxArchivedFileSize, &o.block_size);
   const toml::node* in_file = t.Get("archive_in_file");
   if (in_file != nullptr) {

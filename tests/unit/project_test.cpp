@@ -20,6 +20,7 @@
 #include "payload/container.h"
 #include "payload/language.h"
 #include "payload/settings.h"
+#include "payload/settings_flags.h"
 #include "payload/settings_hooks.h"
 #include "support/scoped_state_reset.h"
 
@@ -159,6 +160,7 @@ ReadBack ReadInstaller(const BuildOutput& output) {
   figures.file_sizes = sizes;
   payload::ArchiveSettings as;
   as.packed_blocks = (s.F1 & 0x20) != 0;
+  as.lzma_blocks = (s.F3 & 0x20) != 0;
   as.check_block_checksums = true;
   as.archive_in_file = s.archive_in_file != 0;
   as.volume_base_name = s.volume_base_name;
@@ -288,6 +290,9 @@ const BadProject kBadProjects[] = {
      "p.toml:3: auto_close[1].class: expected a window class or a title (or both)"},
     {"BadArchiveInFile", "[product]\nname = \"A\"\n[output]\narchive_in_file = 1\n",
      "p.toml:4: output.archive_in_file: expected true, false or \"auto\""},
+    {"UnknownPacking", "[product]\nname = \"A\"\n[output]\npacking = \"zip\"\n",
+     "p.toml:4: output.packing: expected one of \"standard\", \"lzma\" or a whole number from 0 "
+     "to 1"},
     {"BadTime", "[product]\nname = \"A\"\n[[file]]\nsource = \"a.txt\"\ntime = \"yesterday\"\n",
      "p.toml:5: file[1].time: expected \"source\", \"none\" or a local date and time"},
 };
@@ -904,6 +909,60 @@ TEST_F(ProjectTest, VolumesAndArchiveInFileReadBack) {
     ASSERT_EQ(back.records.size(), 2u);
     EXPECT_EQ(back.records[0].contents, big);
     EXPECT_EQ(back.records[1].contents, "small");
+  }
+}
+
+TEST_F(ProjectTest, LzmaPackingSetsItsBitAndReadsBackInEveryLayout) {
+  // An executable-looking file (MZ and x86 calls) and text: the blocks with the executable are
+  // also tried with the x86 converter.
+  std::string program = "MZ" + std::string(62, '\0');
+  for (int i = 0; i < 4000; ++i) {
+    program += "\x55\x8B\xEC\xE8";
+    const uint32_t relative = 0x4000u - static_cast<uint32_t>(program.size() + 4);
+    program.append(reinterpret_cast<const char*>(&relative), 4);
+  }
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i % 97) + " of the text\r\n";
+  std::string noise;  // keeps the archive large enough to be kept in the file
+  uint32_t x = 1;
+  for (int i = 0; i < 40000; ++i) {
+    x = x * 1103515245u + 12345u;
+    noise += static_cast<char>(x >> 23);
+  }
+  Write("tool.exe", program);
+  Write("notes.txt", text);
+  Write("noise.bin", noise);
+  struct Case {
+    const char* output;
+    bool lzma;
+    int volumes;
+    bool in_file;
+  };
+  for (const Case& c : {Case{"packing = \"lzma\"\n", true, 0, false},
+                        Case{"packing = \"lzma\"\narchive_in_file = true\n", true, 0, true},
+                        Case{"packing = \"lzma\"\nvolume_size = 1000\nblock_size = 4096\n",
+                             true, 2, false},
+                        Case{"packing = \"lzma\"\npacked = false\n", false, 0, false},
+                        Case{"packing = \"standard\"\n", false, 0, false}}) {
+    SCOPED_TRACE(c.output);
+    Project project;
+    ASSERT_EQ(Load(std::string("[product]\nname = \"V\"\n[[file]]\nsource = \"tool.exe\"\n"
+                               "[[file]]\nsource = \"notes.txt\"\n[[file]]\nsource = "
+                               "\"noise.bin\"\n[output]\n") +
+                       c.output,
+                   &project),
+              "");
+    EXPECT_EQ((project.settings.F3 & payload::kF3LzmaBlocks) != 0, c.lzma);
+    const BuildOutput output = Build(project);
+    if (c.volumes > 0) {
+      EXPECT_GE(output.volumes.size(), static_cast<size_t>(c.volumes));
+    }
+    const ReadBack back = ReadInstaller(output);
+    EXPECT_EQ(payload::Settings().archive_in_file != 0, c.in_file);
+    ASSERT_EQ(back.records.size(), 3u);  // grouped by extension: .bin, .exe, .txt
+    EXPECT_TRUE(back.records[0].contents == noise);
+    EXPECT_TRUE(back.records[1].contents == program);
+    EXPECT_TRUE(back.records[2].contents == text);
   }
 }
 
