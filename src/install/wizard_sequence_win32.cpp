@@ -249,7 +249,7 @@ void ChooseDirectory(bool existing_installation) {
     return;
   }
   for (;;) {
-    if (!ui::RunDirectoryPage()) CancelInstallation();
+    if (!ui::RunDirectoryPage(&SpaceNeededOn)) CancelInstallation();
     core::String directory = options.installation_directory;
     directory.Trim();
     if (directory.IsEmpty()) continue;
@@ -274,20 +274,15 @@ void PresetSummaryChoices() {
 
 }  // namespace
 
-void CancelInstallation() {
-  const engine::CommandLineOptions& options = engine::Options();
-  if (!options.automatic_mode) {
-    const bool uninstalling = options.uninstall_requested;
-    engine::ShowMessage(
-        String(uninstalling ? kStringUninstallationCancelled : kStringInstallationCancelled).Text(),
-                String(uninstalling ? kStringUninstallingCaption : kStringInstallerCaption)
-                    .Text(),
-                MB_OK | MB_ICONEXCLAMATION);
-  }
-  engine::ExitInstaller(1);
-}
+void CancelInstallation() { ui::CancelInstallation(); }
+
+namespace {
+// The summary page as the installation's closing step runs it.
+void RunSummary() { ui::RunSummaryPage(); }
+}  // namespace
 
 void RunWizardFirstPart() {
+  engine::SetSummaryPageRunner(&RunSummary);
   if (!ui::RunGreetingPage()) EndInstallation();
   if (!ui::RunPasswordPage()) EndInstallation();
   if (!ui::RunLicencePages()) EndInstallation();

@@ -291,8 +291,11 @@ INT_PTR CALLBACK PageProcedure(HWND dialog, UINT message, WPARAM wparam, LPARAM 
   if (handler == nullptr) return FALSE;
   INT_PTR result = 0;
   if (handler->Message(dialog, message, wparam, lparam, &result)) {
+    // The colour messages return their brush itself; every other answer goes in the message
+    // result.
+    if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) return result;
     SetWindowLongPtrW(dialog, DWLP_MSGRESULT, result);
-    return result;
+    return TRUE;
   }
   switch (message) {
     case WM_DRAWITEM:

@@ -6,6 +6,7 @@
 #include "core/string.h"
 #include "core/win32.h"
 #include "ui/page_layouts.h"
+#include "ui/pages.h"
 
 namespace ui {
 
@@ -75,11 +76,5 @@ void SetUpPage(HWND dialog, const char* template_name, const PageTexts& texts);
 bool DrawDecoration(HWND dialog, const DRAWITEMSTRUCT* item);
 // Frees what the decoration made for a page (the header title's font).
 void ReleaseDecoration(HWND dialog);
-
-// Unless in automatic mode, tells the user that the installation (or uninstallation) was
-// cancelled (string 98 with caption 65, or 101 with 55); then ExitInstaller(1).
-[[noreturn]] void CancelInstallation();
-// Asks whether to cancel (string 28, caption 20); on Yes CancelInstallation.
-void ConfirmCancel();
 
 }  // namespace ui

@@ -239,7 +239,9 @@ TEST(PageTemplates, EveryTemplateHoldsItsControlsAndTheDecorationOfItsFamily) {
       // The button a person presses with Enter is the OK button where there is one.
       const DialogItem* ok = layout.Find(kOkButton);
       const DialogItem* cancel = layout.Find(kCancelButton);
-      if (ok != nullptr) EXPECT_EQ(ok->style & 0xF, style::kDefPushButton) << name;
+      if (ok != nullptr) {
+        EXPECT_EQ(ok->style & 0xF, style::kDefPushButton) << name;
+      }
       if (ok != nullptr && cancel != nullptr) {
         EXPECT_EQ(cancel->style & 0xF, style::kPushButton) << name;
         EXPECT_LT(ok->x, cancel->x) << name;  // the tab order follows the visual order
