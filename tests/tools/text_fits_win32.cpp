@@ -33,14 +33,15 @@ SIZE Measure(HDC dc, const std::wstring& text, UINT flags, int width) {
 std::vector<TextMisfit> TextsThatDoNotFit(const Window& window, const FontSpec& spec) {
   std::vector<TextMisfit> misfits;
   HDC dc = GetDC(nullptr);
-  const int pixels = -MulDiv(spec.points, GetDeviceCaps(dc, LOGPIXELSY), 72);
+  const int dpi = spec.dpi > 0 ? spec.dpi : GetDeviceCaps(dc, LOGPIXELSY);
+  const int pixels = -MulDiv(spec.points, dpi, 72);
   const std::wstring face = Wide(spec.face);
   HFONT regular = CreateFontW(pixels, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
                               face.c_str());
   HFONT bold = CreateFontW(pixels, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
                            face.c_str());
   HGDIOBJ old = SelectObject(dc, regular);
-  const int check_box = GetSystemMetrics(SM_CXMENUCHECK);
+  const int check_box = MulDiv(GetSystemMetrics(SM_CXMENUCHECK), dpi, 96);
   for (const Control& control : window.controls) {
     if (!control.visible || control.text.empty()) continue;
     const bool is_static = EqualsNoCase(control.class_name, "Static");

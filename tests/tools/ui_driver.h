@@ -79,6 +79,7 @@ std::string JsonString(const std::string& text);
 struct FontSpec {
   std::string face = "MS Shell Dlg";
   int points = 10;
+  int dpi = 0;  // the logical pixels per inch the target runs at; 0 for the driver's own
   std::vector<int> bold_ids;
 };
 
