@@ -2,6 +2,7 @@
 #include "install/wizard_sequence.h"
 
 #include "core/file.h"
+#include "core/path.h"
 #include "core/registry.h"
 #include "core/system_message.h"
 #include "core/text_fill.h"
@@ -143,11 +144,49 @@ bool TakeRegistryDirectory() {
   return true;
 }
 
+core::String& CreatedFolderRoot() { return engine::Installation().created_folder_root; }
+
+// The outermost missing folder of a path (the path itself when only it is missing; empty when
+// it exists).
+core::String OutermostMissingFolder(const core::String& directory) {
+  core::String missing;
+  core::String probe = directory;
+  probe.TrimRight("\\");
+  while (probe.Length() > 3 && !core::DirectoryExists(probe)) {
+    missing = probe;
+    const core::String parent = core::DirectoryPart(probe);
+    if (parent.Length() >= probe.Length()) break;
+    probe = parent;
+    probe.TrimRight("\\");
+  }
+  return missing;
+}
+
+// Removes the folders that the wizard created when they are still empty: a Cancel after the
+// directory loop leaves nothing behind.
+void RemoveCreatedFolders() {
+  const core::String root = CreatedFolderRoot();
+  if (root.IsEmpty()) return;
+  core::String folder = engine::Options().installation_directory;
+  folder.TrimRight("\\");
+  while (folder.Length() >= root.Length() && folder.Length() > 3) {
+    if (!core::RemoveDirectory(folder)) break;
+    if (folder.EqualsNoCase(root)) break;
+    folder = core::DirectoryPart(folder);
+    folder.TrimRight("\\");
+  }
+  CreatedFolderRoot().Clear();
+}
+
 // Creates a missing installation folder with its parents; false (after the error box) when
 // that fails.
 bool CreateInstallationFolder(const core::String& directory) {
   if (core::DirectoryExists(directory)) return true;
-  if (core::CreateDirectories(directory)) return true;
+  const core::String missing = OutermostMissingFolder(directory);
+  if (core::CreateDirectories(directory)) {
+    CreatedFolderRoot() = missing;
+    return true;
+  }
   const core::String reason = core::LastErrorMessage();
   core::String text = String(kStringCannotCreateFolder);
   text.Append("\r\n");
@@ -302,6 +341,7 @@ void RunWizardSecondPart(bool directory_given) {
   }
   if (!options.automatic_mode && (settings.F2 & payload::kF2StartMenuPage) != 0 && !existing &&
       !ui::RunStartMenuPage()) {
+    RemoveCreatedFolders();
     CancelInstallation();
   }
   if ((settings.F2 & payload::kF2ProgressPage) != 0) ui::OpenProgressPage(false);

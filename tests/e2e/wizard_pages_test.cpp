@@ -333,3 +333,124 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace install
+
+namespace install {
+namespace {
+
+// The pages a person can leave with Cancel, in their order.
+enum class Stop { kGreeting, kPassword, kLicence, kReadme, kDirectory, kStartMenu, kProgress };
+
+struct CancelCase {
+  Stop stop;
+  const char* name;
+  bool by_key;  // Esc instead of the Cancel button
+};
+
+class WizardCancelE2E : public ::testing::TestWithParam<CancelCase> {};
+
+// A key as a person presses it: posted to the focused control of the page, where the dialog's
+// own message loop reads it.
+void PressKey(const Window& page, WPARAM key) {
+  DWORD thread = GetWindowThreadProcessId(page.handle, nullptr);
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof(info);
+  HWND target = GetGUIThreadInfo(thread, &info) && info.hwndFocus != nullptr ? info.hwndFocus
+                                                                               : page.handle;
+  PostMessageW(target, WM_KEYDOWN, key, 1);
+  PostMessageW(target, WM_KEYUP, key, 0xC0000001);
+}
+
+void Leave(const EngineRun& run, const Window& page, bool by_key) {
+  if (by_key) {
+    PressKey(page, VK_ESCAPE);
+  } else {
+    ASSERT_TRUE(ui_driver::PressButton(page, kCancel));
+  }
+}
+
+TEST_P(WizardCancelE2E, CancelOnAPageEndsTheInstallationAndLeavesNothingInstalled) {
+  const CancelCase& c = GetParam();
+  const std::string name = std::string("cancel-") + c.name;
+  ProjectFolder folder(name);
+  const std::string installer = Build(folder, Project(name, "[0, 0, 0, 0, 0, 0, 0, 0]"));
+  ASSERT_FALSE(installer.empty());
+  const std::string directory = "C:\\VT\\" + name;
+  RemoveTree(directory);
+  EngineRun run;
+  ASSERT_TRUE(run.StartProgram(installer, ""));
+  // The greeting box.
+  if (c.stop == Stop::kGreeting) {
+    Answer(run, kCaption, IDCANCEL);
+  } else {
+    Answer(run, kCaption, kBoxOk);
+  }
+  if (c.stop > Stop::kGreeting) {
+    const Window password = WaitFor(run, "Password");
+    if (c.stop == Stop::kPassword) {
+      Leave(run, password, c.by_key);
+    } else {
+      // Enter presses the default button.
+      ASSERT_TRUE(ui_driver::TypeText(password, 1019, "Sesame"));
+      PressKey(password, VK_RETURN);
+      ASSERT_TRUE(WaitUntilClosed(password.handle));
+    }
+  }
+  const struct {
+    Stop stop;
+    const char* caption;
+  } pages[] = {{Stop::kLicence, "Licence Agreement"},
+               {Stop::kReadme, "Read Me"},
+               {Stop::kDirectory, "Installation Folder"},
+               {Stop::kStartMenu, "Start Menu Folder"}};
+  for (const auto& page : pages) {
+    if (c.stop < page.stop) break;
+    const Window window = WaitFor(run, page.caption);
+    if (page.stop == Stop::kDirectory && c.stop > Stop::kDirectory) {
+      ASSERT_TRUE(ui_driver::TypeText(window, 1015, directory));
+    }
+    if (c.stop == page.stop) {
+      Leave(run, window, c.by_key);
+      break;
+    }
+    Press(run, window, kOk);
+  }
+  if (c.stop == Stop::kProgress) {
+    const Window progress = WaitFor(run, "Installing files...");
+    ASSERT_TRUE(ui_driver::PressButton(progress, kCancel));
+    EXPECT_EQ(Answer(run, kCaption, kBoxYes), "Do you really want to cancel the installation?");
+  }
+  // The pages after the licence tell that the installation was cancelled; the earlier ones end
+  // without a further box.
+  if (c.stop >= Stop::kDirectory) {
+    EXPECT_EQ(Answer(run, kCaption, kBoxOk), "The installation of Pages Tool has been cancelled.");
+  }
+  ExpectEndsWith(run, 1);
+  EXPECT_FALSE(ProductKeyExists(name));
+  if (c.stop != Stop::kProgress) {
+    EXPECT_FALSE(PathExists(directory));
+    EXPECT_FALSE(PathExists("C:\\Program Files\\Pages Tool"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, WizardCancelE2E,
+    ::testing::Values(CancelCase{Stop::kGreeting, "greeting", false},
+                      CancelCase{Stop::kPassword, "password", false},
+                      CancelCase{Stop::kPassword, "password-esc", true},
+                      CancelCase{Stop::kLicence, "licence", false},
+                      CancelCase{Stop::kLicence, "licence-esc", true},
+                      CancelCase{Stop::kReadme, "readme", false},
+                      CancelCase{Stop::kDirectory, "directory", false},
+                      CancelCase{Stop::kDirectory, "directory-esc", true},
+                      CancelCase{Stop::kStartMenu, "start-menu", false},
+                      CancelCase{Stop::kProgress, "progress", false}),
+    [](const ::testing::TestParamInfo<CancelCase>& info) {
+      std::string name;
+      for (const char* c = info.param.name; *c != 0; ++c) {
+        if (*c != '-') name += *c;
+      }
+      return name;
+    });
+
+}  // namespace
+}  // namespace install
