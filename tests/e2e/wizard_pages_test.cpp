@@ -9,6 +9,7 @@
 
 #include "engine_process.h"
 #include "ui_driver.h"
+#include "wizard_driver.h"
 
 namespace install {
 namespace {
@@ -16,21 +17,8 @@ namespace {
 using ui_driver::Control;
 using ui_driver::Window;
 
-constexpr int kWaitMs = 20000;
-constexpr int kOk = 1001, kCancel = 1003, kBoxOk = IDOK, kBoxYes = IDYES;
 const char kProduct[] = "Pages Tool";
 const char kCaption[] = "Pages Tool Setup";  // string 65 (and the greeting box's caption)
-
-// The DPI that newly started programs of the prefix take (Wine reads LogPixels at start-up).
-void SetLogPixels(DWORD dpi) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, nullptr, 0,
-                            KEY_SET_VALUE, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueExA(key, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi),
-                 sizeof(dpi));
-  RegCloseKey(key);
-}
 
 // The project of the scenarios: two files, a password, a licence and a readme, a program to run
 // at the end (the window holder, which leaves a file behind when it started), the log offered
@@ -65,77 +53,6 @@ std::string Project(const std::string& uninstall_name, const std::string& famili
 std::string Build(ProjectFolder& folder, const std::string& toml) {
   folder.Add("payload/readme.txt", "pages scenario\r\n");
   return folder.Build(toml, "pages");
-}
-
-// Waits for a page or box by caption; the test stops when it does not come.
-Window WaitFor(const EngineRun& run, const std::string& caption) {
-  Window window;
-  EXPECT_TRUE(ui_driver::WaitForWindow(run.id(), caption, kWaitMs, &window))
-      << "no window \"" << caption << "\"";
-  return window;
-}
-
-// The window's texts all fit their controls in the page font at the DPI.
-void ExpectTextsFit(const Window& window, int dpi, const std::string& where) {
-  ui_driver::FontSpec font;
-  font.dpi = dpi;
-  font.bold_ids = {1035};
-  const std::vector<ui_driver::TextMisfit> misfits = ui_driver::TextsThatDoNotFit(window, font);
-  EXPECT_TRUE(misfits.empty()) << where << " at " << dpi << " DPI:\n"
-                               << ui_driver::DescribeMisfits(misfits);
-}
-
-// A message box with the caption: its text, after pressing the button.
-std::string Answer(const EngineRun& run, const std::string& caption, int button) {
-  std::string text;
-  Window box;
-  EXPECT_TRUE(WaitForMessageBox(run.id(), caption, kWaitMs, &text, &box))
-      << "no box \"" << caption << "\"";
-  EXPECT_TRUE(ui_driver::PressButton(box, button)) << caption;
-  EXPECT_TRUE(ui_driver::WaitForWindowGone(run.id(), caption, kWaitMs)) << caption;
-  return text;
-}
-
-std::string TextOf(const Window& window, int id) {
-  const Control* control = ui_driver::FindControl(window, id);
-  return control != nullptr ? control->text : std::string("<no control " + std::to_string(id) + ">");
-}
-
-// Waits until this very window is gone (the next page may have the same caption).
-bool WaitUntilClosed(HWND window) {
-  for (int i = 0; i < kWaitMs / 20 && IsWindow(window); ++i) Sleep(20);
-  return !IsWindow(window);
-}
-
-// Presses a page's button and waits until the page is gone.
-void Press(const EngineRun& run, const Window& page, int id) {
-  ASSERT_TRUE(ui_driver::PressButton(page, id)) << page.caption << " " << id;
-  ASSERT_TRUE(WaitUntilClosed(page.handle)) << page.caption;
-}
-
-// The page is as wide as its width in dialog units makes in the page font at the DPI: the engine
-// runs at the DPI the scenario set.
-void ExpectPageWidthAt(const Window& page, int dpi, int dialog_units) {
-  HDC dc = GetDC(nullptr);
-  HFONT font = CreateFontW(-MulDiv(10, dpi, 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0,
-                           0, 0, 0, L"MS Shell Dlg");
-  HGDIOBJ old = SelectObject(dc, font);
-  SIZE size;
-  GetTextExtentPoint32W(dc, L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52, &size);
-  SelectObject(dc, old);
-  DeleteObject(font);
-  ReleaseDC(nullptr, dc);
-  const int base_x = (size.cx / 26 + 1) / 2;
-  RECT client;
-  GetClientRect(page.handle, &client);
-  const int expected = MulDiv(dialog_units, base_x, 4);
-  EXPECT_NEAR(client.right, expected, expected / 10) << "page width at " << dpi << " DPI";
-}
-
-void ExpectEndsWith(EngineRun& run, DWORD code) {
-  DWORD exit_code = 99;
-  ASSERT_TRUE(run.WaitForExit(60000, &exit_code)) << "the installer did not end";
-  EXPECT_EQ(exit_code, code);
 }
 
 // The greeting (a box in family 0, a page otherwise), then the password page with a wrong and
@@ -348,18 +265,6 @@ struct CancelCase {
 
 class WizardCancelE2E : public ::testing::TestWithParam<CancelCase> {};
 
-// A key as a person presses it: posted to the focused control of the page, where the dialog's
-// own message loop reads it.
-void PressKey(const Window& page, WPARAM key) {
-  DWORD thread = GetWindowThreadProcessId(page.handle, nullptr);
-  GUITHREADINFO info = {};
-  info.cbSize = sizeof(info);
-  HWND target = GetGUIThreadInfo(thread, &info) && info.hwndFocus != nullptr ? info.hwndFocus
-                                                                               : page.handle;
-  PostMessageW(target, WM_KEYDOWN, key, 1);
-  PostMessageW(target, WM_KEYUP, key, 0xC0000001);
-}
-
 void Leave(const EngineRun& run, const Window& page, bool by_key) {
   if (by_key) {
     PressKey(page, VK_ESCAPE);
@@ -370,6 +275,7 @@ void Leave(const EngineRun& run, const Window& page, bool by_key) {
 
 TEST_P(WizardCancelE2E, CancelOnAPageEndsTheInstallationAndLeavesNothingInstalled) {
   const CancelCase& c = GetParam();
+  SetLogPixels(96);
   const std::string name = std::string("cancel-") + c.name;
   ProjectFolder folder(name);
   const std::string installer = Build(folder, Project(name, "[0, 0, 0, 0, 0, 0, 0, 0]"));
