@@ -44,8 +44,56 @@ inline ui_driver::Window WaitFor(const EngineRun& run, const std::string& captio
   return window;
 }
 
+// The name that the pictures of the pages start with (the scenario's family, say).
+inline std::string& ShotPrefix() {
+  static std::string prefix;
+  return prefix;
+}
+
+// With VANTORELL_PAGE_SHOTS naming a folder, saves what the screen shows of the window there as
+// PREFIX + name + ".bmp" (scripts/page_screenshots.sh turns them into PNG files).
+inline void SaveShot(const ui_driver::Window& window, const std::string& name) {
+  char folder[MAX_PATH] = {};
+  if (GetEnvironmentVariableA("VANTORELL_PAGE_SHOTS", folder, sizeof(folder)) == 0) return;
+  RECT rect;
+  if (!GetWindowRect(window.handle, &rect)) return;
+  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  if (width <= 0 || height <= 0) return;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+  GdiFlush();
+  const DWORD row = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
+  BITMAPFILEHEADER file = {};
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof(file) + sizeof(info.bmiHeader);
+  file.bfSize = file.bfOffBits + row * height;
+  std::string bytes(reinterpret_cast<const char*>(&file), sizeof(file));
+  bytes.append(reinterpret_cast<const char*>(&info.bmiHeader), sizeof(info.bmiHeader));
+  bytes.append(static_cast<const char*>(bits), row * height);
+  WriteFileBytes(std::string(folder) + "\\" + ShotPrefix() + name + ".bmp", bytes);
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+}
+
 // The window's texts all fit their controls in the page font at the DPI.
 inline void ExpectTextsFit(const ui_driver::Window& window, int dpi, const std::string& where) {
+  std::string name = where;
+  for (char& c : name) {
+    if (c == ' ') c = '-';
+  }
+  SaveShot(window, name + "-" + std::to_string(dpi));
   ui_driver::FontSpec font;
   font.dpi = dpi;
   font.bold_ids = {1035};

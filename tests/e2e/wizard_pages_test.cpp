@@ -101,6 +101,7 @@ class WizardE2E : public ::testing::TestWithParam<FamilyCase> {};
 TEST_P(WizardE2E, APersonGoesThroughEveryPageAndTheProductIsInstalled) {
   const FamilyCase& c = GetParam();
   SetLogPixels(c.dpi);
+  ShotPrefix() = "family" + std::to_string(c.family) + "-";
   const std::string name = "wizard-" + std::to_string(c.family) + "-" + std::to_string(c.dpi);
   ProjectFolder folder(name);
   const std::string installer =
@@ -276,6 +277,7 @@ void Leave(const EngineRun& run, const Window& page, bool by_key) {
 TEST_P(WizardCancelE2E, CancelOnAPageEndsTheInstallationAndLeavesNothingInstalled) {
   const CancelCase& c = GetParam();
   SetLogPixels(96);
+  ShotPrefix() = "cancel-";
   const std::string name = std::string("cancel-") + c.name;
   ProjectFolder folder(name);
   const std::string installer = Build(folder, Project(name, "[0, 0, 0, 0, 0, 0, 0, 0]"));

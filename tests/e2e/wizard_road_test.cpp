@@ -47,7 +47,10 @@ void InstallQuietly(const std::string& installer) {
 // The scenarios run at 96 DPI whatever an earlier scenario of the prefix set.
 class WizardRoadE2E : public ::testing::Test {
  protected:
-  void SetUp() override { SetLogPixels(96); }
+  void SetUp() override {
+    SetLogPixels(96);
+    ShotPrefix() = "road-";
+  }
 };
 
 // The completion notice at the end of an installation of product by process pid (the summary
@@ -238,6 +241,7 @@ class WizardLanguageE2E : public ::testing::TestWithParam<int> {};
 TEST_P(WizardLanguageE2E, TheLanguagePageRelabelsItselfAtOnceAndTheChoiceCarriesOn) {
   const int dpi = GetParam();
   SetLogPixels(dpi);
+  ShotPrefix() = "language-";
   ProjectFolder folder("road-language-" + std::to_string(dpi));
   const std::string name = "Wizard Language " + std::to_string(dpi);
   const std::string installer =
