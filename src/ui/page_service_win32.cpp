@@ -97,7 +97,23 @@ void ApplyDecoration(HWND dialog, const char* template_name, int title) {
                         FALSE);
   }
   if (title >= 0) SetControlText(dialog, kHeaderTitle, payload::LanguageString(title));
-  SetControlText(dialog, kHeaderSubtitle, payload::Settings().wizard_subtitle);
+  const core::String& subtitle = payload::Settings().wizard_subtitle;
+  SetControlText(dialog, kHeaderSubtitle, subtitle);
+  if (subtitle.IsEmpty()) {
+    // Without a subtitle the title stands in the middle of the band.
+    HWND band = GetDlgItem(dialog, kHeaderBand);
+    HWND title_control = GetDlgItem(dialog, kHeaderTitle);
+    RECT band_rect, title_rect;
+    GetWindowRect(band, &band_rect);
+    GetWindowRect(title_control, &title_rect);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&band_rect), 2);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&title_rect), 2);
+    const int height = title_rect.bottom - title_rect.top;
+    SetWindowPos(title_control, nullptr, title_rect.left,
+                 band_rect.top + (band_rect.bottom - band_rect.top - height) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(GetDlgItem(dialog, kHeaderSubtitle), SW_HIDE);
+  }
 }
 
 // Stretches a bitmap resource over a rectangle of dc, the part of the picture that lies behind

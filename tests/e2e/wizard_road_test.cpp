@@ -291,6 +291,30 @@ TEST_P(WizardLanguageE2E, TheLanguagePageRelabelsItselfAtOnceAndTheChoiceCarries
 
 INSTANTIATE_TEST_SUITE_P(Dpi, WizardLanguageE2E, ::testing::Values(96, 144));
 
+TEST_F(WizardRoadE2E, LicencesInUtf8AndUtf16ShowTheirCharacters) {
+  ProjectFolder folder("road-licences");
+  const std::string name = "Wizard Licences";
+  // UTF-16 with its byte-order mark: "K\u00F6nig \u03A9".
+  const std::string wide("\xFF\xFEK\0\xF6\0n\0i\0g\0 \0\xA9\x03", 16);
+  folder.Add("payload/wide.txt", wide);
+  const std::string installer = Build(
+      folder,
+      Project(name, "1.0", "",
+              "[[licence]]\ntext = \"\\uFEFFK\\u00F6nig \\u00FC\"\n"
+              "[[licence]]\nfile = \"payload/wide.txt\"\n"),
+      "licences");
+  EngineRun run;
+  ASSERT_TRUE(run.StartProgram(installer, ""));
+  const Window utf8 = WaitFor(run, "Licence Agreement");
+  EXPECT_EQ(TextOf(utf8, 1005), "K\xC3\xB6nig \xC3\xBC");
+  Press(run, utf8, kOk);
+  const Window utf16 = WaitFor(run, "Licence Agreement");
+  EXPECT_EQ(TextOf(utf16, 1005), "K\xC3\xB6nig \xCE\xA9");
+  Press(run, utf16, kCancel);  // declining ends the installation without a further box
+  ExpectEndsWith(run, 1);
+  EXPECT_FALSE(PathExists("C:\\VT\\" + name));
+}
+
 // Starts the window holder on a file of its own; true once it holds it.
 bool StartHolder(const std::string& tag, ui_driver::Process* holder) {
   const std::string program = "Z:" + std::string(VANTORELL_FIXTURE_DIR) + "/window_holder.exe";

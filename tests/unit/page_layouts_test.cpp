@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/dialog_template.h"
+#include "ui/window_match.h"
 
 namespace ui {
 namespace {
@@ -358,6 +359,38 @@ TEST(LanguagePreselection, TheLocaleLanguageThenEnglishThenTheFirst) {
   EXPECT_EQ(PreselectLanguage(no_english, "German (Germany)"), 0);
   EXPECT_EQ(PreselectLanguage(no_english, "Svenska (Sverige)"), 1);
   EXPECT_EQ(PreselectLanguage(core::Array<core::String>(), "English"), -1);
+}
+
+}  // namespace
+}  // namespace ui
+
+namespace ui {
+namespace {
+
+TEST(WindowMatch, ClassExactlyTitleExactlyOrAStarTitleAnywhere) {
+  const struct {
+    const char* entry_class;
+    const char* entry_title;
+    const char* window_class;
+    const char* window_title;
+    bool matches;
+  } cases[] = {
+      {"Notepad", "", "Notepad", "Untitled - Notepad", true},
+      {"Notepad", "", "notepad", "", false},  // the class is compared exactly
+      {"", "Product Setup", "X", "Product Setup", true},
+      {"", "Product Setup", "X", "Product Setup 2", false},
+      {"", "*Setup", "X", "Product Setup", true},
+      {"", "*Setup", "X", "Product setup", false},  // case-sensitive
+      {"", "*Setup", "X", "Setup", true},
+      {"", "*", "X", "anything", true},
+      {"", "", "X", "", false},  // an entry without class and title names nothing
+      {"Other", "*Tool", "X", "My Tool window", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WindowMatchesEntry(c.entry_class, c.entry_title, c.window_class, c.window_title),
+              c.matches)
+        << c.entry_class << " / " << c.entry_title << " vs " << c.window_title;
+  }
 }
 
 }  // namespace
