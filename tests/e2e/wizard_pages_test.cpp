@@ -324,7 +324,7 @@ TEST_P(WizardCancelE2E, CancelOnAPageEndsTheInstallationAndLeavesNothingInstalle
   }
   if (c.stop == Stop::kProgress) {
     const Window progress = WaitFor(run, "Installing files...");
-    ASSERT_TRUE(ui_driver::PressButton(progress, kCancel));
+    Leave(run, progress, c.by_key);
     EXPECT_EQ(Answer(run, kCaption, kBoxYes), "Do you really want to cancel the installation?");
   }
   // The pages after the licence tell that the installation was cancelled; the earlier ones end
@@ -351,7 +351,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CancelCase{Stop::kDirectory, "directory", false},
                       CancelCase{Stop::kDirectory, "directory-esc", true},
                       CancelCase{Stop::kStartMenu, "start-menu", false},
-                      CancelCase{Stop::kProgress, "progress", false}),
+                      CancelCase{Stop::kProgress, "progress", false},
+                      CancelCase{Stop::kProgress, "progress-esc", true}),
     [](const ::testing::TestParamInfo<CancelCase>& info) {
       std::string name;
       for (const char* c = info.param.name; *c != 0; ++c) {

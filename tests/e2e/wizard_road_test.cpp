@@ -315,6 +315,41 @@ TEST_F(WizardRoadE2E, LicencesInUtf8AndUtf16ShowTheirCharacters) {
   EXPECT_FALSE(PathExists("C:\\VT\\" + name));
 }
 
+TEST_F(WizardRoadE2E, BrowseOffersTheFolderBrowserAndTakesTheChosenFolder) {
+  ProjectFolder folder("road-browse");
+  const std::string name = "Wizard Browse";
+  MakeFolders("C:\\VT\\Browsed");
+  const std::string installer = Build(folder, Project(name, "1.0"), "browse");
+  EngineRun run;
+  ASSERT_TRUE(run.StartProgram(installer, ""));
+  Window directory = WaitFor(run, "Installation Folder");
+  ASSERT_TRUE(ui_driver::TypeText(directory, 1015, "C:\\VT\\Browsed"));
+  const std::string title = "Choose the folder in which Wizard Browse will be installed:";
+  // Cancel in the browser keeps the text.
+  ASSERT_TRUE(ui_driver::PressButton(directory, 1013));
+  Window browser = WaitFor(run, title);
+  ASSERT_TRUE(ui_driver::PressButton(browser, IDCANCEL));
+  ASSERT_TRUE(WaitUntilClosed(browser.handle));
+  ASSERT_TRUE(ui_driver::ReadWindow(directory.handle, &directory));
+  EXPECT_EQ(TextOf(directory, 1015), "C:\\VT\\Browsed");
+  // OK takes the folder the browser shows selected: the one the field named, in the browser's
+  // own form (without the final backslash typed here).
+  ASSERT_TRUE(ui_driver::TypeText(directory, 1015, "C:\\VT\\Browsed\\"));
+  ASSERT_TRUE(ui_driver::PressButton(directory, 1013));
+  browser = WaitFor(run, title);
+  ASSERT_TRUE(ui_driver::PressButton(browser, IDOK));
+  ASSERT_TRUE(WaitUntilClosed(browser.handle));
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_TRUE(ui_driver::ReadWindow(directory.handle, &directory));
+    if (TextOf(directory, 1015) != "C:\\VT\\Browsed\\") break;
+    Sleep(20);
+  }
+  EXPECT_EQ(TextOf(directory, 1015), "C:\\VT\\Browsed");
+  Press(run, directory, kCancel);
+  Answer(run, name + " Setup", kBoxOk);
+  ExpectEndsWith(run, 1);
+}
+
 // Starts the window holder on a file of its own; true once it holds it.
 bool StartHolder(const std::string& tag, ui_driver::Process* holder) {
   const std::string program = "Z:" + std::string(VANTORELL_FIXTURE_DIR) + "/window_holder.exe";
