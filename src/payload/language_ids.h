@@ -131,6 +131,8 @@ constexpr int kFilledStrings[] = {
     kStringProgramFilesFolder, kStringInsertDisk,     kStringAskShowLog,
     kStringAskRemoveFont,  kStringAskRemoveSharedFile, kStringRefusedWindows,
     kStringNotWritable,    kStringReadOnlyDrive,
+    kStringLowSpace,       kStringExistingFolder,     kStringNewFolder,
+    kStringCloseRunningProgram,
 };
 
 }  // namespace payload
