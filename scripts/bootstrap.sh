@@ -11,6 +11,7 @@ packages=(
   zlib1g-dev xz-utils gzip osslsigncode openssl msitools libtomlplusplus-dev
   python3 python3-pefile
   nsis wixl
+  fonts-dejavu-core
 )
 
 need_i386=0

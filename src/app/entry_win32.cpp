@@ -10,7 +10,7 @@
 #include "core/privileges.h"
 #include "core/system_library.h"
 #include "engine/command_line.h"
-#include "engine/crash_handler.h"
+#include "engine/crash_reporter.h"
 #include "engine/exit.h"
 #include "engine/message_box.h"
 #include "engine/process_state_win32.h"
@@ -42,13 +42,13 @@ void RestrictLibrarySearch() {
 void InstallerFatalHandler(const char* message) {
   const core::String caption = payload::LanguageString(payload::kStringErrorCaption);
   engine::ShowMessage(message, caption.IsEmpty() ? "Error" : caption.Text(), MB_OK | MB_ICONERROR);
-  engine::ExitInstaller(1);
+  engine::ExitWithOutcome(engine::RunOutcome::kFailed, 1);
 }
 
 void RunEntry(HINSTANCE instance, const char* command_tail) {
   core::SetApplicationName(kApplicationTitle);
   RestrictLibrarySearch();
-  engine::InstallCrashHandler();
+  engine::InstallCrashHandler(&engine::InstallerCrashHandler);
   OleInitialize(nullptr);
   core::EnablePrivilege("SeTakeOwnershipPrivilege", true);  // a failure is not reported
   core::SetFatalHandler(&InstallerFatalHandler);

@@ -11,6 +11,7 @@
 
 #include "builder/project_sections.h"
 #include "builder/project_table.h"
+#include "builder/toml_text.h"
 #include "payload/settings_flags.h"
 
 namespace builder {
@@ -113,7 +114,9 @@ bool LoadProjectText(const std::string& text, const std::string& name, const std
   project->path = name;
   project->directory = directory;
   Context context{name, directory, ""};
-  toml::parse_result parsed = toml::parse(text, name);
+  std::string ascii;
+  if (!AsciiTomlText(text, name, &ascii, error)) return false;
+  toml::parse_result parsed = toml::parse(ascii, name);
   if (!parsed) {
     *error = SyntaxError(parsed.error(), name);
     return false;

@@ -76,6 +76,7 @@ const Switch kSwitches[] = {
     {"restore_point", 3, payload::kF3RestorePoint, false},
     {"open_file_ticked", 3, payload::kF3ExitFileTicked, false},
     {"stripped_uninstaller", 3, payload::kF3StrippedUninstaller, true},
+    {"standard_exit_codes", 3, payload::kF3StandardExitCodes, false},
 };
 
 }  // namespace

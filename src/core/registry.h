@@ -97,6 +97,10 @@ class RegistryKey : public HierarchicalStore {
   // Close while earlier keys remain.
   void CloseAll();
 
+  // Replaces the current key's discretionary access list by the descriptor's (the handle needs
+  // WRITE_DAC access); false with the last error set when it fails or no key is open.
+  bool SetAccessList(PSECURITY_DESCRIPTOR descriptor);
+
   // --- reading (fail with ERROR_INVALID_HANDLE when no key is open) ---
 
   // Reads value name into *value: REG_DWORD of 4 bytes as an integer; REG_SZ, REG_EXPAND_SZ,

@@ -220,6 +220,16 @@ bool RegistryKey::OpenChildForExchange(const char* name) {
 
 bool RegistryKey::GoToRoot() { return false; }
 
+bool RegistryKey::SetAccessList(PSECURITY_DESCRIPTOR descriptor) {
+  if (!key_) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  const LONG result = RegSetKeySecurity(key_, DACL_SECURITY_INFORMATION, descriptor);
+  SetLastError(result);
+  return result == ERROR_SUCCESS;
+}
+
 void RegistryKey::Close() {
   KeepLastError keep;
   if (key_) RegCloseKey(key_);

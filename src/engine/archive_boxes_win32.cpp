@@ -30,7 +30,7 @@ void ConfirmCancel() {
     const core::String notice_caption = payload::LanguageString(kStringInstallerCaption);
     ShowMessage(notice.Text(), notice_caption.Text(), MB_OK | MB_ICONEXCLAMATION);
   }
-  ExitInstaller(1);
+  ExitWithOutcome(RunOutcome::kCancelled, 1);
 }
 
 }  // namespace

@@ -10,11 +10,17 @@
 
 namespace engine {
 
-// Runs a batch text (nothing for a blank text) with the working folder; flag is the settings bit
-// that the batch runner reads. Returns whether it ran.
+// Runs a batch text as "SETUPBAT.BAT" in working_folder (batch_runner_win32.cpp): the preamble
+// of SET lines (engine/batch_preamble.h), the text without its PAUSE lines when flag (the
+// batch's capture bit of the settings) is set or in automatic mode, the whole in the OEM code
+// page, held against change while the command interpreter runs it (hidden when flag is set) and
+// waited for; the batch file is deleted afterwards. A blank text runs nothing and gives true.
+// False when the batch could not be written or started (with an error box unless in automatic
+// mode). The batch's own exit code is not looked at.
 bool RunBatch(const core::String& text, const core::String& working_folder, bool flag);
-// The same with the name under which the captured output goes to the step log ("Pre-Installation
-// Batch" and the like); an empty name copies no output.
+// The same with the name under which the output goes to the step log ("Pre-Installation Batch"
+// and the like) when flag is set: "\r\nRunning <name>...\r\n", the output and "\r\n", nothing
+// for an empty output; an empty name copies no output.
 bool RunBatch(const core::String& text, const core::String& working_folder, bool flag,
               const char* log_name);
 
@@ -53,12 +59,14 @@ bool ShellOpen(const core::String& file, const core::String& parameters,
                const core::String& folder, const char* verb, int show_command);
 // ShellOpen with the default verb, no parameters and no folder, shown normally.
 bool ShellOpen(const core::String& path);
-// Starts a batch file hidden in a new console without waiting ("comspec" /c and its short path);
-// when that cannot start, the shell opens it hidden. True when either started.
+// Starts a batch file hidden in a new console without waiting ("comspec" /D /V:OFF /c and its
+// quoted short path); when that cannot start, the shell opens it hidden. True when either
+// started.
 bool RunBatchDetached(const core::String& batch_path);
 // The hand-over to an installed copy's uninstaller: writes "utrri.bat" into the temporary folder
-// (the uninstall command, this installer's own command line, the batch's own deletion), starts it
-// detached when written, and ends the process with ExitInstaller(1) in either case.
+// (engine/batch_text.h HandOverBatchText, in the OEM code page), holds it against change until
+// this process ends, starts it detached when written, and ends the process with
+// ExitInstaller(1) in either case.
 [[noreturn]] void HandOverToUninstaller(const core::String& uninstall_command);
 
 }  // namespace engine

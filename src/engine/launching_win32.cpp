@@ -9,7 +9,9 @@
 #include "core/fault_guard.h"
 #include "core/file.h"
 #include "core/handles_win32.h"
+#include "engine/batch_text.h"
 #include "engine/exit.h"
+#include "engine/held_file.h"
 #include "engine/message_box.h"
 #include "engine/progress.h"
 
@@ -46,15 +48,6 @@ bool IsFile(const core::String& path) {
 }
 
 }  // namespace
-
-bool RunBatch(const core::String& text, const core::String& working_folder, bool flag) {
-  return RunBatch(text, working_folder, flag, "");
-}
-
-bool RunBatch(const core::String& text, const core::String& working_folder, bool flag,
-              const char* log_name) {
-  return false;
-}
 
 uint32_t RunProcess(const core::String& command_line, uint32_t options,
                     const core::String& working_folder) {
@@ -162,10 +155,14 @@ bool ShellOpen(const core::String& path) {
 }
 
 bool RunBatchDetached(const core::String& batch_path) {
+  // The doubled quotes survive the interpreter's removal of the outermost pair after "/c", so
+  // the path stays quoted whatever it holds; no delayed expansion, so a '!' in it stays; no
+  // AutoRun command from the user's registry.
   core::String command = "\"";
   command.Append(core::CommandInterpreter());
-  command.Append("\" /c ");
+  command.Append("\" /D /V:OFF /c \"\"");
   command.Append(core::ShortPath(batch_path));
+  command.Append("\"\"");
   if (RunProcess(command, RUNPROC_NEW_CONSOLE | RUNPROC_HIDDEN, core::String()) !=
       kRunProcessNotStarted) {
     return true;
@@ -177,13 +174,17 @@ bool RunBatchDetached(const core::String& batch_path) {
 
 void HandOverToUninstaller(const core::String& uninstall_command) {
   const core::String batch = core::JoinPath(core::TempDirectory(), kHandOverBatchName);
-  core::String text = uninstall_command;
-  text.Append("\r\n");
-  text.Append(GetCommandLineA());
-  text.Append("\r\ndel \"");
-  text.Append(batch);
-  text.Append("\"\r\n");
-  if (core::SaveFile(batch, text.Text(), text.Length()) == 0) RunBatchDetached(batch);
+  BatchCodePage& code_page = SystemBatchCodePage();
+  const core::String text = EncodeBatch(
+      HandOverBatchText(uninstall_command, GetCommandLineA(), BatchPathName(batch, code_page)),
+      code_page);
+  // Held until this process ends, which it does at once: the batch waits for the uninstaller
+  // before it starts this installer again.
+  HeldFile held;
+  if (held.Write(batch, text)) {
+    RunBatchDetached(batch);
+    held.KeepUntilExit();
+  }
   ExitInstaller(1);
 }
 

@@ -70,6 +70,8 @@ InstallationValueSources DefaultInstallationValueSources();
 #ifdef _WIN32
 // ExpandPathVariables with the running system's folders and the active installation values.
 bool ExpandPathVariables(core::String* text);
+// The context behind that: the running system's folders and the active installation values.
+PathVariableContext& SystemPathVariables();
 // Puts path-variable expansion, the folder lookup (Windows, Program Files, Common Files, common
 // application data) and the redirection switch (core::DisableFsRedirectionKept) in the settings
 // reader's hooks (payload/settings_hooks.h); called before the settings are read.

@@ -59,6 +59,11 @@ bool ExpandPathVariables(core::String* text) {
   return ExpandPathVariables(text, context);
 }
 
+PathVariableContext& SystemPathVariables() {
+  static SystemContext context;
+  return context;
+}
+
 void InstallSystemSettingsHooks() {
   payload::SettingsHooks& hooks = payload::ActiveSettingsHooks();
   hooks.expand_path_variables = &ExpandForSettings;

@@ -19,6 +19,7 @@
 #include "engine/uninstall_record.h"
 #include "install/component_registration.h"
 #include "install/file_rules.h"
+#include "install/replacement_texts.h"
 #include "install/version_resource_win32.h"
 #include "payload/corrupt.h"
 #include "payload/language.h"
@@ -164,27 +165,21 @@ bool ReplaceAtRestart(const core::String& destination, const char* contents, int
   if (!saved) {
     const DWORD error = GetLastError();
     if (!temporary.IsEmpty()) core::DeleteFile(temporary, 0);
-    text->AppendFormat(
-        "Failed to register '%s' for replacement because no temporary file could be "
-        "created.\r\n%s\r\n\r\n",
-        destination.Text(), core::SystemMessage(error).Text());
+    text->AppendFormat(kNoTemporaryFileForReplacement, destination.Text(),
+                       core::SystemMessage(error).Text());
     return false;
   }
   core::GrantFileFullAccess(temporary);
   const core::String short_temporary = core::ShortPath(temporary);
   if (core::MoveFile(short_temporary, destination, core::FMOVE_AT_RESTART)) {
     payload::Settings().F1 |= payload::kF1RestartRequired;
-    text->AppendFormat(
-        "\"%s\" was successfully registered for replacement.\r\nTemporary file is "
-        "\"%s\"\r\nReboot will be required.\r\n\r\n",
-        destination.Text(), short_temporary.Text());
+    text->AppendFormat(kRegisteredForReplacement, destination.Text(), temporary.Text());
     engine::WriteString(*text);
     return true;
   }
   const DWORD error = GetLastError();
-  text->AppendFormat(
-      "Failed to register '%s' for replacement with temporary file '%s'\r\n%s\r\n\r\n",
-      destination.Text(), short_temporary.Text(), core::SystemMessage(error).Text());
+  text->AppendFormat(kReplacementNotRegistered, destination.Text(), temporary.Text(),
+                     core::SystemMessage(error).Text());
   core::DeleteFile(temporary, 0);
   return false;
 }

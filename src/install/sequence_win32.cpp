@@ -12,6 +12,7 @@
 #include "core/version_compare.h"
 #include "core/windows_version.h"
 #include "engine/archive_boxes_win32.h"
+#include "engine/autoexec_path.h"
 #include "engine/command_line.h"
 #include "engine/exit.h"
 #include "engine/firewall.h"
@@ -102,7 +103,10 @@ core::String WithAdditions(const core::String& text, const core::String& additio
   return batch;
 }
 
-[[noreturn]] void Stop() { engine::ExitInstaller(1); }
+// Ends an installation that a start check refused, or that the user declined there.
+[[noreturn]] void Stop(engine::RunOutcome outcome = engine::RunOutcome::kFailed) {
+  engine::ExitWithOutcome(outcome, 1);
+}
 
 // The start checks after the language choice: the checks that may stop the installation before
 // anything is changed.
@@ -131,7 +135,7 @@ void RunStartChecks(bool directory_given) {
     if (!options.automatic_mode &&
         !engine::AskOkCancel(String(kStringAdministratorRecommended).Text(),
                          String(kStringQuestionCaption).Text())) {
-      Stop();
+      Stop(engine::RunOutcome::kCancelled);
     }
   }
   if ((settings.F1 & payload::kF1AddOn) != 0) {
@@ -193,10 +197,7 @@ void RunExitActions() {
   const engine::CommandLineOptions& options = engine::Options();
 
   engine::OpenStepLog();
-  if ((settings.F3 & payload::kF3RestorePoint) != 0) {
-    engine::Write("Creating restore point...");
-    engine::Write(engine::CreateRestorePoint() ? "OK\r\n" : "FAILED\r\n");
-  }
+  engine::BeginInstallationRestorePoint(engine::InstallationRestorePoint());
 
   engine::SetProgress(1);
   if ((settings.F2 & payload::kF2GrantFolderRights) != 0) {
@@ -244,7 +245,10 @@ void RunExitActions() {
   engine::SetProgress(98);
   WriteRegistryEntries();
   WriteFileAssociations();
-  engine::AddFirewallExceptions();
+  engine::InstallFirewallExceptions();
+  if ((settings.F1 & payload::kF1EditAutoexecPath) != 0) {
+    engine::FailureSummary().Append(engine::EditAutoexecPath(true));
+  }
 
   engine::SetProgress(99);
   if ((settings.F1 & payload::kF1KeepUninstallInformation) != 0) {
@@ -267,11 +271,9 @@ void RunExitActions() {
   const core::String& url = state.upgrade    ? settings.upgrade_notify_url
                             : state.reinstall ? settings.reinstall_notify_url
                                               : settings.install_notify_url;
-  if (!url.IsEmpty()) engine::StartNotification(url);
+  if (!url.IsEmpty()) engine::SendNotification(url);
   RefreshDesktop();
-  if ((settings.F3 & payload::kF3RestorePoint) != 0 && !engine::CommitRestorePoint()) {
-    engine::Write("Failed to commit restore point.\r\n");
-  }
+  engine::CommitInstallationRestorePoint(engine::InstallationRestorePoint());
 
   engine::HoldStatus();
   ui::CloseProgressPage();
@@ -283,6 +285,11 @@ void RunExitActions() {
   if (!options.program_to_run.IsEmpty()) {
     engine::WriteFormat("Launch on exit: %s\r\n", options.program_to_run.Text());
   }
+  // What deployment tools learn from the exit code (when the settings ask for such codes).
+  const engine::RunOutcome outcome =
+      !engine::FailureSummary().IsEmpty()                    ? engine::RunOutcome::kFailed
+      : (settings.F1 & payload::kF1RestartRequired) != 0 ? engine::RunOutcome::kRestartNeeded
+                                                             : engine::RunOutcome::kSucceeded;
   engine::FinishInstallation(state.reinstall, true, engine::FailureSummary());
   const bool restart = DecideRestart();
   // The Installation-Exit Batch has no name in the step log: its output is not copied.
@@ -299,7 +306,7 @@ void RunExitActions() {
   } else {
     RunExitActions();
   }
-  engine::ExitInstaller(1);
+  engine::ExitWithOutcome(outcome, 1);
 }
 
 }  // namespace
@@ -327,7 +334,7 @@ void RunInstallation() {
   // The language choice and the window's title fallback.
   if (payload::Languages().names.Count() > 1 && !options.automatic_mode &&
       !ui::RunLanguagePage(settings.wizard_page_options[1] == 1)) {
-    engine::ExitInstaller(1);
+    engine::ExitWithOutcome(engine::RunOutcome::kCancelled, 1);
   }
   if (engine::Process().installer_window != nullptr) ui::ShowInstallerWindow();
 

@@ -16,6 +16,7 @@
 #include "engine/path_variables.h"
 #include "engine/uninstall_record.h"
 #include "install/file_install.h"
+#include "install/replacement_texts.h"
 #include "install/restart.h"
 #include "payload/container.h"
 #include "payload/settings.h"
@@ -52,13 +53,10 @@ bool OpenUninstallKeyForReading(const core::String& uninstall_name, core::Regist
 // The in-use replacement of the uninstaller copy: a temporary copy beside it, moved over it at
 // the next restart.
 void ScheduleUninstallerReplacement(const core::String& installer, const core::String& path) {
-  const char* const kNoTemporaryFile =
-      "Failed to register '%s' for replacement because no temporary file could be "
-      "created.\r\n%s\r\n\r\n";
   const core::String temporary =
       core::MakeTempFile(core::DirectoryPart(path), core::String(), core::FTEMP_NO_FALLBACK);
   if (temporary.IsEmpty()) {
-    engine::AddFailure(kNoTemporaryFile, path.Text(), core::LastErrorMessage().Text());
+    engine::AddFailure(kNoTemporaryFileForReplacement, path.Text(), core::LastErrorMessage().Text());
     return;
   }
   core::GrantFileFullAccess(temporary);
@@ -67,21 +65,17 @@ void ScheduleUninstallerReplacement(const core::String& installer, const core::S
   core::GrantFileFullAccess(temporary);
   if (!copied) {
     core::DeleteFile(temporary, 0);
-    engine::AddFailure(kNoTemporaryFile, path.Text(), core::SystemMessage(copy_error).Text());
+    engine::AddFailure(kNoTemporaryFileForReplacement, path.Text(), core::SystemMessage(copy_error).Text());
     return;
   }
   const core::String short_temporary = core::ShortPath(temporary);
   if (core::MoveFile(short_temporary, path, core::FMOVE_AT_RESTART)) {
     payload::Settings().F1 |= payload::kF1RestartRequired;
-    engine::WriteFormat(
-        "\"%s\" was successfully registered for replacement.\r\nTemporary file is "
-        "\"%s\"\r\nReboot will be required.\r\n\r\n",
-        path.Text(), temporary.Text());
+    engine::WriteFormat(kRegisteredForReplacement, path.Text(), temporary.Text());
     return;
   }
   const core::String message = core::LastErrorMessage();
-  engine::AddFailure("Failed to register '%s' for replacement with temporary file '%s'\r\n%s\r\n\r\n",
-             path.Text(), temporary.Text(), message.Text());
+  engine::AddFailure(kReplacementNotRegistered, path.Text(), temporary.Text(), message.Text());
   core::DeleteFile(temporary, 0);
 }
 
@@ -122,6 +116,13 @@ bool WriteUninstallValues(core::RegistryKey* key, const core::String& uninstall_
   key->WriteString("UninstallSubdir", settings.UninstallSubdir, REGKEY_DELETE_EMPTY);
   key->WriteDword("ShortcutMode", settings.ShortcutMode == 1 ? 1 : 0, REGKEY_DELETE_EMPTY);
   key->WriteString("NotifyURL", settings.NotifyURL, REGKEY_DELETE_EMPTY);
+  // The exit codes for deployment tools reach the uninstaller here (the flag words hold F1 and F2
+  // only); without the option the value is not there, as older uninstallers expect.
+  if ((settings.F3 & payload::kF3StandardExitCodes) != 0) {
+    key->WriteDword("StandardExitCodes", 1, 0);
+  } else {
+    key->DeleteValue("StandardExitCodes");
+  }
   uint32_t kib = 0;
   if (EstimatedSizeKib(state.estimated_size, &kib)) {
     key->WriteDword("EstimatedSize", kib, 0);

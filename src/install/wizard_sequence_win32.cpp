@@ -58,7 +58,10 @@ const char kDirectoryUnreadableFormat[] = "Failed to obtain installation directo
 
 core::String String(int n) { return payload::LanguageString(n); }
 
-[[noreturn]] void EndInstallation() { engine::ExitInstaller(1); }
+// Ends the installation where the user declined to go on, or (kFailed) where it cannot.
+[[noreturn]] void EndInstallation(engine::RunOutcome outcome = engine::RunOutcome::kCancelled) {
+  engine::ExitWithOutcome(outcome, 1);
+}
 
 // The uninstall command of the installed copy: "QuietUninstallString", else "UninstallString".
 core::String InstalledUninstallCommand() {
@@ -83,7 +86,7 @@ core::String InstalledUninstallCommand() {
   const core::String command = InstalledUninstallCommand();
   if (command.IsBlank()) {
     engine::ShowError(String(kStringMustUninstall).Text());
-    EndInstallation();
+    EndInstallation(engine::RunOutcome::kFailed);
   }
   if (!ui::RunMustUninstallPage()) CancelInstallation();
   engine::HandOverToUninstaller(command);
@@ -134,11 +137,11 @@ bool TakeRegistryDirectory() {
   core::String directory = registry.ReadByFullPath("\\" + source);
   if (directory.IsEmpty()) {
     engine::ShowErrorFormat(kDirectoryUnreadableFormat, source.Text());
-    EndInstallation();
+    EndInstallation(engine::RunOutcome::kFailed);
   }
   if (!core::DirectoryExists(directory)) {
     engine::ShowErrorFormat(kDirectoryMissingFormat, directory.Text(), source.Text());
-    EndInstallation();
+    EndInstallation(engine::RunOutcome::kFailed);
   }
   engine::Options().installation_directory = directory;
   return true;

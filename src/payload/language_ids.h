@@ -5,6 +5,9 @@
 
 namespace payload {
 
+// --- the installer window ---
+constexpr int kStringProductTitle = 0;             // the window's title when it has none
+
 // --- existing installation ---
 constexpr int kStringExistingInstallationCaption = 2;
 constexpr int kStringAlreadyInstalled = 3;         // versions not compared
@@ -28,6 +31,7 @@ constexpr int kStringCorruptInstaller = 13;
 constexpr int kStringRegistering = 32;
 constexpr int kStringFinishing = 36;
 constexpr int kStringInstallingFiles = 54;         // also the quiet status of each file
+constexpr int kStringCreatingRestorePoint = 97;    // while the restore point is begun
 constexpr int kStringRefusedWindows = 61;          // a format with the Windows version
 constexpr int kStringAdministratorRequired = 77;
 constexpr int kStringAdministratorRecommended = 78;
@@ -93,7 +97,6 @@ constexpr int kStringRemovingAssociations = 70;
 constexpr int kStringAskRestartAfterUninstall = 74;
 
 // --- the wizard pages ---
-constexpr int kStringProductTitle = 0;             // the installer window's fallback title
 constexpr int kStringGreeting = 1;
 constexpr int kStringDirectoryPrompt = 11;         // also the folder browser's title
 constexpr int kStringLicenceTitle = 44;
@@ -104,8 +107,6 @@ constexpr int kStringNextButton = 48;
 constexpr int kStringReadmeTitle = 50;
 constexpr int kStringReadmePrompt = 51;
 constexpr int kStringBrowseButton = 52;
-constexpr int kStringFirstLicence = 63;
-constexpr int kStringFirstReadme = 64;
 constexpr int kStringPasswordCaption = 75;
 constexpr int kStringPasswordPrompt = 76;
 constexpr int kStringLanguagePrompt = 82;
@@ -124,13 +125,20 @@ constexpr int kStringWrongPassword = 102;
 constexpr int kStringGreetingTitle = 103;          // header-band family
 constexpr int kStringUninstallButton = 104;
 
+// --- shortcuts and the copied texts ---
+constexpr int kStringUninstallShortcutName = 33;
+constexpr int kStringDefaultShortcutName = 38;     // a format with the target's file name
+constexpr int kStringFirstLicenceText = 63;        // before the settings' licence texts
+constexpr int kStringFirstReadmeText = 64;         // before the settings' readme texts
+constexpr int kStringLogShortcutName = 86;
+
 // The strings whose conversions the engine fills with the safe filler: a translation of one of
 // them must hold the conversions of the English text, in the same order (the builder checks).
 constexpr int kFilledStrings[] = {
     kStringNotRemoved,     kStringMasterMissing,      kStringNoSuchDrive,
     kStringProgramFilesFolder, kStringInsertDisk,     kStringAskShowLog,
     kStringAskRemoveFont,  kStringAskRemoveSharedFile, kStringRefusedWindows,
-    kStringNotWritable,    kStringReadOnlyDrive,
+    kStringNotWritable,    kStringReadOnlyDrive,      kStringDefaultShortcutName,
     kStringLowSpace,       kStringExistingFolder,     kStringNewFolder,
     kStringCloseRunningProgram,
 };

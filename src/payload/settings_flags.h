@@ -140,5 +140,10 @@ constexpr uint32_t kF3RestorePoint = 0x2;
 constexpr uint32_t kF3ExitFileTicked = 0x4;
 // The uninstaller is the engine image without payload; otherwise a copy of the whole executable.
 constexpr uint32_t kF3StrippedUninstaller = 0x8;
+// An extension of this engine, in a bit that older payloads leave clear: the installer and its
+// uninstaller end with the exit codes that deployment tools read (0 done, 3010 done but a restart
+// is needed, 1602 cancelled by the user, 1603 failed) instead of the classic 1 and 0. The
+// uninstall key carries it for the uninstaller as "StandardExitCodes".
+constexpr uint32_t kF3StandardExitCodes = 0x10;
 
 }  // namespace payload

@@ -359,7 +359,7 @@ void CancelInstallation() {
         uninstalling ? payload::kStringUninstallingCaption : payload::kStringInstallerCaption);
     engine::ShowMessage(text.Text(), caption.Text(), MB_OK | MB_ICONEXCLAMATION, PageOwner());
   }
-  engine::ExitInstaller(1);
+  engine::ExitWithOutcome(engine::RunOutcome::kCancelled, 1);
 }
 
 void ConfirmCancel() {

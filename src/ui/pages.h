@@ -35,7 +35,8 @@ void CloseProgressPage();
 void CloseRunningApplications(uint8_t moment, bool ask_entries);
 
 // Unless in automatic mode, tells the user that the installation (or uninstallation) was
-// cancelled (string 98 with caption 65, or 101 with 55); then ExitInstaller(1).
+// cancelled (string 98 with caption 65, or 101 with 55); then ends the process with the
+// cancelled outcome (classic exit code 1).
 [[noreturn]] void CancelInstallation();
 // Asks whether to cancel (string 28, caption 20); on Yes CancelInstallation.
 void ConfirmCancel();

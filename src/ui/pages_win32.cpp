@@ -297,7 +297,7 @@ bool RunLicencePages() {
   texts.prompt = payload::kStringLicencePrompt;
   texts.ok = payload::kStringAcceptButton;
   texts.cancel = payload::kStringDeclineButton;
-  return RunDocumentPages(WizardPage::kLicence, payload::kStringFirstLicence,
+  return RunDocumentPages(WizardPage::kLicence, payload::kStringFirstLicenceText,
                           payload::Settings().licence_texts, texts);
 }
 
@@ -307,7 +307,7 @@ bool RunReadmePages() {
   texts.prompt = payload::kStringReadmePrompt;
   texts.ok = payload::kStringNextButton;
   texts.cancel = payload::kStringCancelButton;
-  return RunDocumentPages(WizardPage::kReadme, payload::kStringFirstReadme,
+  return RunDocumentPages(WizardPage::kReadme, payload::kStringFirstReadmeText,
                           payload::Settings().readme_texts, texts);
 }
 

@@ -9,7 +9,9 @@
 
 #include <shellapi.h>
 
+#include "engine/batch_text.h"
 #include "engine/command_line.h"
+#include "engine/held_file.h"
 #include "engine/install_log.h"
 #include "engine/pending_operations.h"
 #include "payload/settings.h"
@@ -34,7 +36,9 @@ bool StartBatchHidden(const core::String& batch_path) {
   core::String command_line;
   command_line.Append("\"");
   command_line.Append(core::CommandInterpreter());
-  command_line.Append("\" /c \"\"");
+  // No delayed expansion whatever the user's settings say (a '!' in the path stays a '!'), and no
+  // AutoRun command from the user's registry, which would run elevated here.
+  command_line.Append("\" /D /V:OFF /c \"\"");
   command_line.Append(batch_path);
   command_line.Append("\"\"");
   STARTUPINFOA startup = {};
@@ -63,11 +67,18 @@ bool StartSelfDeleteBatch() {
   const core::String executable = OwnExecutablePath();
   if (executable.IsEmpty()) return false;
   const core::String batch_path = core::JoinPath(core::TempDirectory(), kSelfDeleteBatchName);
-  const core::String text =
+  engine::BatchCodePage& code_page = engine::SystemBatchCodePage();
+  const core::String text = engine::EncodeBatch(
       SelfDeleteBatchText(executable, engine::Options().installation_directory,
-                          payload::Settings().UninstallSubdir, batch_path);
-  if (core::SaveFile(batch_path, text.Text(), text.Length()) != 0) return false;
-  return StartBatchHidden(batch_path);
+                          payload::Settings().UninstallSubdir, batch_path, &code_page),
+      code_page);
+  // The batch is held against change until this process ends; it waits for that end before it
+  // goes on.
+  engine::HeldFile held;
+  if (text.IsEmpty() || !held.Write(batch_path, text)) return false;
+  const bool started = StartBatchHidden(batch_path);
+  held.KeepUntilExit();
+  return started;
 }
 
 }  // namespace uninstall

@@ -9,11 +9,27 @@ namespace {
 // The sub-folder lines stop after this many, whatever the sub-folder path holds.
 constexpr int kMaxSubfolderLines = 50;
 
-void AppendQuotedLine(core::String* text, const char* command, const core::String& path) {
+// Names paths as the batch must name them.
+class PathNamer {
+ public:
+  explicit PathNamer(engine::BatchCodePage* code_page) : code_page_(code_page) {}
+  core::String Quoted(const core::String& path) const {
+    return engine::BatchQuoted(code_page_ == nullptr ? path
+                                                     : engine::BatchPathName(path, *code_page_));
+  }
+
+ private:
+  engine::BatchCodePage* code_page_;
+};
+
+// A line for a path that cannot be quoted is left out: such a path names no file or folder.
+void AppendQuotedLine(core::String* text, const char* command, const core::String& path,
+                      const PathNamer& names) {
+  if (!CanQuoteInBatch(path)) return;
   text->Append(command);
-  text->Append(" \"");
-  text->Append(BatchLiteral(path));
-  text->Append("\"\r\n");
+  text->AppendChar(' ');
+  text->Append(names.Quoted(path));
+  text->Append("\r\n");
 }
 
 // The sub-folder path one component shorter; empty when no component is left.
@@ -31,35 +47,36 @@ core::String ParentOf(const core::String& path) {
 
 const char kSelfDeleteBatchName[] = "delunins.bat";
 
-core::String BatchLiteral(const core::String& path) {
-  core::String literal;
+bool CanQuoteInBatch(const core::String& path) {
   for (int i = 0; i < path.Length(); ++i) {
-    const char c = path[i];
-    literal.AppendChar(c);
-    if (c == '%') literal.AppendChar('%');
+    const unsigned char c = static_cast<unsigned char>(path[i]);
+    if (c < 0x20 || c == '"') return false;
   }
-  return literal;
+  return true;
 }
 
 core::String SelfDeleteBatchText(const core::String& executable,
                                  const core::String& installation_folder,
                                  const core::String& uninstall_subdir,
-                                 const core::String& batch_path) {
+                                 const core::String& batch_path,
+                                 engine::BatchCodePage* code_page) {
+  const PathNamer names(code_page);
   core::String text;
+  if (!CanQuoteInBatch(executable) || !CanQuoteInBatch(batch_path)) return text;
   text.Append(":Repeat\r\n");
-  AppendQuotedLine(&text, "del", executable);
-  text.Append("if exist \"");
-  text.Append(BatchLiteral(executable));
-  text.Append("\" goto Repeat\r\n");
+  AppendQuotedLine(&text, "del", executable, names);
+  text.Append("if exist ");
+  text.Append(names.Quoted(executable));
+  text.Append(" goto Repeat\r\n");
   text.Append("CHOICE /T 3 /D Y\r\n");
   core::String subdir = uninstall_subdir;
   subdir.TrimRight("\\");
   for (int line = 0; line < kMaxSubfolderLines && !subdir.IsEmpty(); ++line) {
-    AppendQuotedLine(&text, "rd", core::JoinPath(installation_folder, subdir));
+    AppendQuotedLine(&text, "rd", core::JoinPath(installation_folder, subdir), names);
     subdir = ParentOf(subdir);
   }
-  AppendQuotedLine(&text, "rd", installation_folder);
-  AppendQuotedLine(&text, "del", batch_path);
+  AppendQuotedLine(&text, "rd", installation_folder, names);
+  AppendQuotedLine(&text, "del", batch_path, names);
   return text;
 }
 

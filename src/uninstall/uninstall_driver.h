@@ -7,6 +7,7 @@
 #include "core/string.h"
 #include "core/system_library.h"
 #include "core/win32.h"
+#include "engine/firewall_connection.h"
 #include "uninstall/deferred_ops.h"
 
 namespace uninstall {
@@ -63,6 +64,8 @@ void RemoveStartMenuGroup(UninstallRun& run);
 void RemoveRegistryValues(UninstallRun& run);
 // The firewall exceptions and the driver packages of the record (uninstall_system_win32.cpp).
 void RemoveFirewallExceptions(UninstallRun& run);
+// The same over a given connection (not yet connected); it is closed at the end.
+void RemoveFirewallExceptions(UninstallRun& run, engine::FirewallConnection& connection);
 void RemoveDriverPackages(UninstallRun& run);
 // Deletes the installation folder with its contents (F1 0x400), unless it is or holds a system
 // folder (uninstall_files_win32.cpp).

@@ -67,6 +67,7 @@ void ReadProductFlags(core::RegistryKey& key) {
   settings.F1 = static_cast<uint32_t>(flags);
   settings.F2 = static_cast<uint32_t>(flags >> 32);
   if ((settings.F1 & payload::kF1SilentUninstall) != 0) engine::Options().automatic_mode = true;
+  if (key.ReadInt("StandardExitCodes", 0, 0) == 1) settings.F3 |= payload::kF3StandardExitCodes;
   if ((settings.F2 & payload::kF2SixtyFourBit) != 0 && !core::DisableFsRedirectionKept()) {
     settings.F2 &= ~payload::kF2SixtyFourBit;
   }
@@ -203,7 +204,9 @@ bool Uninstall(const core::String& product_name) {
   if (!run.automatic) {
     const core::String question = payload::LanguageString(payload::kStringConfirmUninstall);
     const core::String caption = payload::LanguageString(payload::kStringUninstallingCaption);
-    if (!engine::AskYesNo(question.Text(), caption.Text())) engine::ExitInstaller(1);
+    if (!engine::AskYesNo(question.Text(), caption.Text())) {
+      engine::ExitWithOutcome(engine::RunOutcome::kCancelled, 1);
+    }
   }
   ui::CloseRunningApplications(kCloseAfterQuestion, true);
   ui::OpenProgressPage(true);

@@ -84,17 +84,17 @@ void RemoveRecordedFolders(UninstallRun& run) {
   const core::Array<core::String> protected_folders = SystemProtectedFolders();
   for (const core::String& recorded : folders) {
     core::String folder = WithoutTrailingBackslashes(recorded);
-    // The recorded folder itself goes when it is empty; its parents only while they are neither
-    // the installation folder nor a system folder (or one that holds a system folder).
-    bool first = true;
+    // The recorded folder goes when it is empty, then its parents, while they are neither the
+    // installation folder nor a system folder (or one that holds a system folder). The recorded
+    // folder itself may be a system folder: a shortcut placed straight into the desktop or the
+    // Startup folder records the folder it went into.
     while (!core::SamePath(folder, run.installation_folder)) {
-      if (!first && IsProtectedFolder(folder, protected_folders)) break;
+      if (IsProtectedFolder(folder, protected_folders)) break;
       DeleteThumbnailCache(folder);
       if (!core::RemoveDirectory(folder)) break;
       const core::String parent = core::DirectoryPart(folder);
       if (parent.IsEmpty() || core::SamePath(parent, folder)) break;
       folder = WithoutTrailingBackslashes(parent);
-      first = false;
     }
   }
   DeleteThumbnailCache(run.installation_folder);

@@ -1,5 +1,6 @@
 // The uninstaller's fonts and shared files: the fonts of "ProductFonts" and the reference counts
 // of "SharedFiles" under SharedDLLs.
+#include "core/fault_guard.h"
 #include "core/file.h"
 #include "core/handles_win32.h"
 #include "core/path.h"
@@ -16,6 +17,7 @@
 #include "payload/language_ids.h"
 #include "payload/settings.h"
 #include "payload/settings_flags.h"
+#include "uninstall/shared_tokens.h"
 #include "uninstall/uninstall_driver.h"
 
 namespace uninstall {
@@ -24,61 +26,9 @@ namespace {
 constexpr int kProgressPageMs = 600;
 
 constexpr char kSharedDllsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
-constexpr unsigned char kTypeLibraryFlag = 0xA9;
-
-// Takes the next double-quoted text from *at on; a doubled quote inside stands for one. False
-// when no further quote opens a text.
-bool NextQuoted(const core::String& text, int* at, core::String* out) {
-  const int open = text.FindChar('"', *at);
-  if (open < 0) return false;
-  out->Clear();
-  int i = open + 1;
-  while (i < text.Length()) {
-    if (text[i] == '"') {
-      if (i + 1 < text.Length() && text[i + 1] == '"') {
-        out->AppendChar('"');
-        i += 2;
-        continue;
-      }
-      break;
-    }
-    out->AppendChar(text[i]);
-    ++i;
-  }
-  *at = i + 1;
-  return true;
-}
-
 void BroadcastFontChange() {
   DWORD_PTR result = 0;
   SendMessageTimeoutA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0, SMTO_ABORTIFHUNG, 1000, &result);
-}
-
-// One shared-file token: the path and the flags taken off its end.
-struct SharedToken {
-  core::String path;
-  bool unregister_server = false;
-  bool keep_file = false;
-  bool unregister_type_library = false;
-};
-
-SharedToken ParseSharedToken(const core::String& token) {
-  SharedToken parsed;
-  parsed.path = token;
-  if (parsed.path.EndsWith('^')) {
-    parsed.unregister_server = true;
-    parsed.path.DeleteLast(1);
-  }
-  if (parsed.path.EndsWith(' ')) {
-    parsed.keep_file = true;
-    parsed.path.DeleteLast(1);
-  }
-  if (!parsed.path.IsEmpty() &&
-      static_cast<unsigned char>(parsed.path.Last()) == kTypeLibraryFlag) {
-    parsed.unregister_type_library = true;
-    parsed.path.DeleteLast(1);
-  }
-  return parsed;
 }
 
 void UnregisterServer(const core::String& path) {
@@ -89,10 +39,19 @@ void UnregisterServer(const core::String& path) {
   if (unregister != nullptr) unregister();
 }
 
+// The unregistering calls run inside the fault guard, as their registering counterparts do: a
+// product library that faults there must not end the uninstallation after its count went down
+// (a second run would find no count, and never unregister nor delete the file).
+void UnregisterServerCall(void* path) { UnregisterServer(*static_cast<const core::String*>(path)); }
+void UnregisterTypeLibraryCall(void* path) {
+  engine::UnregisterTypeLibraryFile(*static_cast<const core::String*>(path));
+}
+
 // One token of a path that the SharedDLLs key holds: lowers the path's count, and when none is
 // left (and the token does not keep the file) unregisters it as it says and deletes the file,
-// asking first when the settings want that.
-void ReleaseSharedFile(core::RegistryKey& key, const SharedToken& token, bool automatic) {
+// asking first when the settings want that. A crash while unregistering is a failure of the run.
+void ReleaseSharedFile(core::RegistryKey& key, const SharedToken& token, UninstallRun& run) {
+  const bool automatic = run.automatic;
   const int count = key.ReadInt(token.path.Text(), 0, 0);
   int remaining = count;
   if (count > 0) {
@@ -101,8 +60,18 @@ void ReleaseSharedFile(core::RegistryKey& key, const SharedToken& token, bool au
                    core::REGKEY_DELETE_EMPTY);
   }
   if (remaining > 0 || token.keep_file) return;
-  if (token.unregister_server) UnregisterServer(token.path);
-  if (token.unregister_type_library) engine::UnregisterTypeLibraryFile(token.path);
+  core::String path = token.path;
+  bool crashed = false;
+  if (token.unregister_server && !core::CallWithFaultGuard(&UnregisterServerCall, &path)) {
+    run.failures.AppendFormat("Crashed while unregistering COM file %s\r\n",
+                              core::FileNamePart(path).Text());
+    crashed = true;
+  }
+  if (token.unregister_type_library && !core::CallWithFaultGuard(&UnregisterTypeLibraryCall, &path)) {
+    run.failures.AppendFormat("Crashed while unregistering TLB file %s\r\n",
+                              core::FileNamePart(path).Text());
+    crashed = true;
+  }
   if (!core::FileExists(token.path)) return;
   if (!automatic && (payload::Settings().F1 & payload::kF1AskBeforeRemovingShared) != 0) {
     const core::String question =
@@ -110,7 +79,11 @@ void ReleaseSharedFile(core::RegistryKey& key, const SharedToken& token, bool au
     const core::String caption = payload::LanguageString(payload::kStringRemoveSharedFileCaption);
     if (!engine::AskYesNo(question.Text(), caption.Text())) return;
   }
-  core::DeleteFile(token.path, 0);
+  // A library that faulted stays loaded (its state is unknown), so its file cannot go while this
+  // process runs: it goes at the next restart, as no later run would find its count.
+  if (!core::DeleteFile(token.path, 0) && crashed) {
+    core::DeleteFile(token.path, core::FDEL_AT_RESTART);
+  }
 }
 
 }  // namespace
@@ -161,7 +134,7 @@ void RemoveSharedFiles(UninstallRun& run) {
     const SharedToken parsed = ParseSharedToken(token);
     if (parsed.path.IsEmpty()) break;
     if (!key.ValueExists(parsed.path.Text())) continue;
-    ReleaseSharedFile(key, parsed, run.automatic);
+    ReleaseSharedFile(key, parsed, run);
   }
   key.Close();
   run.product_key->DeleteValue("SharedFiles");

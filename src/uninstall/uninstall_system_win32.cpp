@@ -5,8 +5,10 @@
 #include "core/registry.h"
 #include "core/system_library.h"
 #include "core/win32.h"
+#include "engine/autoexec_path.h"
 #include "engine/command_line.h"
-#include "engine/firewall.h"
+#include "engine/firewall_connection.h"
+#include "engine/firewall_list.h"
 #include "engine/launching.h"
 #include "engine/message_box.h"
 #include "engine/path_variables.h"
@@ -18,31 +20,7 @@
 namespace uninstall {
 namespace {
 
-constexpr int kFirewallFields = 4;
 constexpr DWORD kForceDelete = 1;  // SUOI_FORCEDELETE
-
-// The non-empty fields of a firewall line, separated by ';'.
-core::Array<core::String> FirewallFields(const core::String& line) {
-  core::Array<core::String> fields;
-  core::String field;
-  for (int i = 0; i <= line.Length(); ++i) {
-    if (i == line.Length() || line[i] == ';') {
-      if (!field.IsEmpty()) fields.Append(field);
-      field.Clear();
-    } else {
-      field.AppendChar(line[i]);
-    }
-  }
-  return fields;
-}
-
-bool AllDigits(const core::String& text) {
-  if (text.IsEmpty()) return false;
-  for (int i = 0; i < text.Length(); ++i) {
-    if (!core::IsDigit(static_cast<unsigned char>(text[i]))) return false;
-  }
-  return true;
-}
 
 using UninstallOemInfFn = BOOL(WINAPI*)(PCSTR, DWORD, PVOID);
 
@@ -71,21 +49,34 @@ void RemoveRegistryValues(UninstallRun& run) {
   }
 }
 
-void RemoveFirewallExceptions(UninstallRun& run) {
-  for (const core::String& line : engine::LoadedRecord().firewall) {
-    const core::Array<core::String> fields = FirewallFields(line);
-    if (fields.Count() != kFirewallFields) continue;
-    if (AllDigits(fields[0])) {
-      const uint32_t port = static_cast<uint32_t>(fields[0].ParseInt64());
-      const uint32_t protocols = static_cast<uint32_t>(fields[2].ParseInt64());
-      engine::RemoveFirewallPort(port, protocols);
+void RemoveFirewallExceptions(UninstallRun& run, engine::FirewallConnection& connection) {
+  const core::Array<core::String>& lines = engine::LoadedRecord().firewall;
+  if (lines.Count() == 0) return;
+  if (connection.Connect() != engine::kFirewallOk) return;
+  for (const core::String& text : lines) {
+    const engine::FirewallLine line = engine::ParseFirewallLine(text);
+    if (!line.Complete()) continue;
+    if (line.IsPort()) {
+      const uint32_t protocols = line.Protocols();
+      if ((protocols & engine::kFirewallTcpBit) != 0) {
+        connection.ClosePort(line.Port(), engine::kFirewallTcp);
+      }
+      if ((protocols & engine::kFirewallUdpBit) != 0) {
+        connection.ClosePort(line.Port(), engine::kFirewallUdp);
+      }
     } else {
-      core::String program = fields[0];
+      core::String program = line.Target();
       engine::ExpandPathVariables(&program);
       core::MakeAbsolute(&program, run.installation_folder, false);
-      engine::RemoveFirewallProgram(program);
+      connection.RemoveProgram(program);
     }
   }
+  connection.Close();
+}
+
+void RemoveFirewallExceptions(UninstallRun& run) {
+  engine::FirewallConnection connection;
+  RemoveFirewallExceptions(run, connection);
 }
 
 void RemoveDriverPackages(UninstallRun& /*run*/) {
@@ -106,29 +97,8 @@ void RemoveDriverPackages(UninstallRun& /*run*/) {
 }
 
 void UndoPathEdit(UninstallRun& run) {
-  core::String autoexec;
-  autoexec.AppendChar(engine::BootDriveLetter());
-  autoexec.Append(":\\autoexec.bat");
-  core::String text;
-  if (core::LoadFile(autoexec, &text) != core::FILE_OK) {
-    if (!run.automatic) {
-      engine::ShowErrorFormat(
-          "Unable to modify %s.  You will need to manually %s %s %s the PATH environment "
-          "variable.\r\n\r\n",
-          autoexec.Text(), "remove", run.installation_folder.Text(), "from");
-    }
-    return;
-  }
-  core::String line = core::String::Formatted(
-      "PATH=%%PATH%%;%s\r\n", core::ShortPath(run.installation_folder).Text());
-  int at = text.Find(line);
-  if (at < 0) {
-    line.DeleteLast(2);
-    at = text.Find(line);
-  }
-  if (at < 0) return;
-  text.Delete(at, line.Length());
-  core::SaveFile(autoexec, text.Text(), text.Length());
+  const core::String advice = engine::EditAutoexecPath(false);
+  if (!advice.IsEmpty() && !run.automatic) engine::ShowError(advice.Text());
 }
 
 }  // namespace uninstall

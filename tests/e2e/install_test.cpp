@@ -192,15 +192,20 @@ TEST(InstallE2E, FreshInstallationLeavesFilesLogRecordUninstallerAndKey) {
   EXPECT_EQ(log.find("*** FAILURE SUMMARY ***"), std::string::npos);
   EXPECT_TRUE(EndsWith(log, "\r\nInstallation Complete\r\n"));  // language string 43
 
-  // Uninstall.DAT: the record lines of the product's files and folder, then the strings.
+  // Uninstall.DAT: the record lines of the product's files and folder and of the uninstaller's
+  // shortcut in the Start-menu group (on by default), then the strings.
   const size_t strings = record.find("\r\n\r\n[Strings]\r\n");
   ASSERT_NE(strings, std::string::npos);
   std::vector<std::string> own;
   for (const std::string& line : Lines(record.substr(0, strings))) {
     if (line.find(data) == std::string::npos && !line.empty()) own.push_back(line);
   }
-  EXPECT_EQ(own, (std::vector<std::string>{dir + "\\readme.txt", "~" + dir + "\\bin",
-                                           dir + "\\bin\\tool.dat"}));
+  ASSERT_EQ(own.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(own.begin(), own.begin() + 3),
+            (std::vector<std::string>{dir + "\\readme.txt", "~" + dir + "\\bin",
+                                      dir + "\\bin\\tool.dat"}));
+  EXPECT_TRUE(EndsWith(own[3], "\\Vantorell Tests\\Alpha Tool\\Uninstall Alpha Tool.LNK"))
+      << own[3];
   // Then the strings that the uninstaller needs, with the product filled in, and the subtitle;
   // nothing follows without associations, firewall exceptions, drivers or registry values.
   std::string expected = "\r\n\r\n[Strings]\r\n";

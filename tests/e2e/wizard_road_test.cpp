@@ -218,22 +218,21 @@ TEST_F(WizardRoadE2E, AMustUninstallCopyIsHandedToItsUninstallerAndTheInstallerC
   }
 }
 
-// A second language whose texts are longer than the English ones (ASCII: the project's texts are
-// stored as they are written, and the engine reads them in code page 1252).
+// A second language whose texts are longer than the English ones.
 const char kLongGerman[] =
     "[[language]]\n"
     "name = \"Deutsch\"\n"
     "[language.strings]\n"
-    "11 = \"Waehlen Sie bitte den Ordner, in dem <product> installiert werden soll:\"\n"
-    "24 = \"Installationsordner auswaehlen\"\n"
+    "11 = \"W\xC3\xA4hlen Sie bitte den Ordner, in dem <product> installiert werden soll:\"\n"
+    "24 = \"Installationsordner ausw\xC3\xA4hlen\"\n"
     "48 = \"&Weiter >\"\n"
     "49 = \"&Abbrechen\"\n"
     "52 = \"&Durchsuchen...\"\n"
-    "82 = \"Bitte waehlen Sie die Sprache, in der die Installation durchgefuehrt "
+    "82 = \"Bitte w\xC3\xA4hlen Sie die Sprache, in der die Installation durchgef\xC3\xBChrt "
     "werden soll:\"\n"
     "90 = \"&Installieren\"\n"
-    "92 = \"Benoetigter Speicherplatz:\"\n"
-    "93 = \"Verfuegbarer Speicherplatz:\"\n"
+    "92 = \"Ben\xC3\xB6tigter Speicherplatz:\"\n"
+    "93 = \"Verf\xC3\xBCgbarer Speicherplatz:\"\n"
     "94 = \"Sprache der Installation\"\n";
 
 class WizardLanguageE2E : public ::testing::TestWithParam<int> {};
@@ -269,19 +268,19 @@ TEST_P(WizardLanguageE2E, TheLanguagePageRelabelsItselfAtOnceAndTheChoiceCarries
   EXPECT_EQ(TextOf(page, kOk), "&Weiter >");
   EXPECT_EQ(TextOf(page, kCancel), "&Abbrechen");
   EXPECT_EQ(TextOf(page, 1009),
-            "Bitte waehlen Sie die Sprache, in der die Installation durchgefuehrt "
+            "Bitte w\xC3\xA4hlen Sie die Sprache, in der die Installation durchgef\xC3\xBChrt "
             "werden soll:");
   EXPECT_EQ(TextOf(page, 1035), "Sprache der Installation");
   ExpectTextsFit(page, dpi, "language page in German");
   Press(run, page, kOk);
 
   // The wizard goes on in the chosen language.
-  const Window directory = WaitFor(run, "Installationsordner auswaehlen");
+  const Window directory = WaitFor(run, "Installationsordner ausw\xC3\xA4hlen");
   EXPECT_EQ(TextOf(directory, 1009),
-            "Waehlen Sie bitte den Ordner, in dem " + name + " installiert werden soll:");
+            "W\xC3\xA4hlen Sie bitte den Ordner, in dem " + name + " installiert werden soll:");
   EXPECT_EQ(TextOf(directory, kOk), "&Installieren");
   EXPECT_EQ(TextOf(directory, 1013), "&Durchsuchen...");
-  EXPECT_EQ(TextOf(directory, 1036).rfind("Benoetigter Speicherplatz: ", 0), 0u);
+  EXPECT_EQ(TextOf(directory, 1036).rfind("Ben\xC3\xB6tigter Speicherplatz: ", 0), 0u);
   ExpectTextsFit(directory, dpi, "directory page in German");
   Press(run, directory, kOk);
   FinishNotice(run.id(), name);
@@ -297,10 +296,12 @@ TEST_F(WizardRoadE2E, LicencesInUtf8AndUtf16ShowTheirCharacters) {
   // UTF-16 with its byte-order mark: "K\u00F6nig \u03A9".
   const std::string wide("\xFF\xFEK\0\xF6\0n\0i\0g\0 \0\xA9\x03", 16);
   folder.Add("payload/wide.txt", wide);
+  // UTF-8 with its byte-order mark: "K\u00F6nig \u00FC".
+  folder.Add("payload/utf8.txt", "\xEF\xBB\xBFK\xC3\xB6nig \xC3\xBC");
   const std::string installer = Build(
       folder,
       Project(name, "1.0", "",
-              "[[licence]]\ntext = \"\\uFEFFK\\u00F6nig \\u00FC\"\n"
+              "[[licence]]\nfile = \"payload/utf8.txt\"\n"
               "[[licence]]\nfile = \"payload/wide.txt\"\n"),
       "licences");
   EngineRun run;

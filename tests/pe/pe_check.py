@@ -234,8 +234,12 @@ def main():
     with open(args.engine, "rb") as f:
         engine = f.read()
 
+    project = project_for(args.variant, args.examples, work)
+    if not os.path.isfile(project):
+        print(f"pe_check: the project {project} is not staged (build the win32 preset); skipped")
+        return SKIP
     installer = os.path.join(work, "setup.exe")
-    built = run([args.builder, project_for(args.variant, args.examples, work), "-o", installer,
+    built = run([args.builder, project, "-o", installer,
                  "--engine", args.engine])
     if not checks.equal(built.returncode, 0, f"builder exit code ({built.stdout.strip()})"):
         return 1

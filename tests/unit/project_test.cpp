@@ -235,6 +235,11 @@ const BadProject kBadProjects[] = {
      "p.toml: product.name: missing; expected the product's name as a text"},
     {"NameNotText", "[product]\nname = 5\n",
      "p.toml:2: product.name: expected a text, found a whole number"},
+    {"ShortcutsOfAVersionedFile",
+     "[product]\nname = \"A\"\n[[file]]\nsource = \"a.txt\"\nkind = \"versioned\"\n"
+     "desktop_shortcut = true\n",
+     "p.toml:6: file[1].desktop_shortcut: a file's own shortcuts are made only for the kinds "
+     "\"plain\" and \"startup\"; use a [[shortcut]] entry for this file"},
     {"UnknownKey", "[product]\nname = \"A\"\nnmae = \"B\"\n",
      "p.toml:3: product.nmae: unknown key"},
     {"UnknownTable", "[product]\nname = \"A\"\n[windows]\ntitle = \"x\"\n",
@@ -307,6 +312,59 @@ TEST_F(ProjectTest, SyntaxErrorNamesTheLine) {
   EXPECT_EQ(error.rfind("p.toml:3: syntax error: ", 0), 0u) << error;
 }
 
+// Characters beyond ASCII are read in texts and comments, and refused with their line anywhere
+// else (the parser must never meet them there: its blank test is undefined for most of them).
+TEST_F(ProjectTest, CharactersBeyondAsciiOnlyInTextsAndComments) {
+  Project project;
+  const std::string good =
+      "# Caf\xC3\xA9 M\xC3\xBCnster\n[product]\nname = \"Bars Caf\xC3\xA9\"\n"
+      "description = 'C:\\M\xC3\xBCnster \"x\"'\npublisher = \"\"\"\n\xE2\x82\xAC \\\" \"\"\"\n"
+      "version = '''\xC3\xA9'''\n";
+  EXPECT_EQ(Load(good, &project), "");
+  // The values are the texts as written (in the installer's code page 1252), escapes,
+  // backslashes and quotes included.
+  EXPECT_EQ(Str(project.settings.product_name), "Bars Caf\xE9");
+  EXPECT_EQ(Str(project.settings.Publisher), "\x80 \" ");
+  EXPECT_EQ(Str(project.settings.product_description), "C:\\M\xFCnster \"x\"");
+  const std::string outside =
+      "syntax error: a character beyond ASCII outside a quoted text (TOML allows such characters "
+      "only in texts and comments)";
+  struct Case {
+    const char* text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"[product]\nname = \"A\"\nversion = \xD1\x83\n", "p.toml:3: " + outside},
+      {"[product]\n\xC3\xA9 = 1\n", "p.toml:2: " + outside},
+      {"[product]\nname = \"\\\xC3\xA9\"\n",
+       "p.toml:2: syntax error: a character beyond ASCII after an escape's backslash"},
+      {"[product]\nname = \"\xC3\x28\"\n", "p.toml:2: syntax error: a text that is not UTF-8"},
+      {"[product]\nname = 'a\n\xC3\xA9'\n",
+       "p.toml:3: syntax error: a character beyond ASCII outside a quoted text (TOML allows such "
+       "characters only in texts and comments)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Load(c.text, &project), c.error) << c.text;
+}
+
+// The installer's texts are in code page 1252: a text it cannot show is refused at its line, and
+// a language text it cannot show is kept as UTF-16.
+TEST_F(ProjectTest, TextsAreInCodePage1252AndLanguageTextsFallBackToUtf16) {
+  Project project;
+  EXPECT_EQ(Load("[product]\nname = \"A\"\npublisher = \"\xD0\x9C\xD0\xB8\xD1\x80\"\n", &project),
+            "p.toml:3: product.publisher: holds U+041C, a character that the installer's code page "
+            "1252 cannot show");
+  const std::string text =
+      "[product]\nname = \"A\"\n[[language]]\nname = \"English\"\n[language.strings]\n"
+      "15 = \"\xD0\x93\xD0\xBE\xD1\x82\xD0\xBE\xD0\xB2\xD0\xBE \xE2\x82\xAC\"\n"
+      "34 = \"Fertig \xC3\xBC\"\n";
+  ASSERT_EQ(Load(text, &project), "");
+  const auto& strings = project.settings.strings;
+  ASSERT_GT(strings.size(), 34u);
+  EXPECT_EQ(Str(strings[15][0]),
+            std::string("\xFF\xFE\x13\x04\x3E\x04\x42\x04\x3E\x04\x32\x04\x3E\x04\x20\x00\xAC\x20", 18));
+  EXPECT_EQ(Str(strings[34][0]), "Fertig \xFC");
+}
+
 TEST_F(ProjectTest, MoreThanTwentyLicencesIsAnError) {
   std::string text = "[product]\nname = \"A\"\n";
   for (int i = 0; i < 21; ++i) text += "[[licence]]\ntext = \"L\"\n";
@@ -377,6 +435,8 @@ TEST_F(ProjectTest, MinimalProjectGetsWorkingDefaults) {
   EXPECT_EQ(back.records[1].options, 0x4u);  // overwrite always
   EXPECT_EQ(back.records[1].attributes, 0xFFFFFFFFu);
   EXPECT_TRUE(back.records[1].time.IsValid());  // the source file's time
+  // The window's sizes are factors of 26 and 16 points.
+  EXPECT_EQ(s.TitleSize, 1.0);
 
   const payload::LanguageSet& languages = payload::Languages();
   ASSERT_EQ(languages.names.Count(), 1);
@@ -578,8 +638,7 @@ keep = true
 
 [[file]]
 source = "bin/demo.exe"
-kind = "versioned"
-version = "2.5.1"
+shortcut_name = "Demo"
 desktop_shortcut = true
 start_menu_shortcut = true
 shortcut_icon = "demo.ico"
@@ -756,10 +815,10 @@ TEST_F(ProjectTest, EverySettingReadsBackThroughTheEngine) {
   const ReadRecord& exe = back.records[0];
   EXPECT_EQ(exe.name, "demo.exe");
   EXPECT_EQ(exe.contents, "MZdemo");
-  EXPECT_EQ(exe.kind, 9u);
+  EXPECT_EQ(exe.kind, 0u);
   EXPECT_EQ(exe.options, 0x4u | 0x1 | 0x2);
   EXPECT_EQ(exe.attributes, 0x21u);
-  EXPECT_EQ(exe.kind_text, "2.5.1");
+  EXPECT_EQ(exe.kind_text, "Demo");
   EXPECT_EQ(exe.icon, "demo.ico");
   EXPECT_EQ(exe.arguments, "-v");
   EXPECT_EQ(exe.working_folder, "%InstallDir%");
@@ -779,6 +838,39 @@ TEST_F(ProjectTest, EverySettingReadsBackThroughTheEngine) {
   EXPECT_EQ(back.records[4].name, "help\\guide.txt");
   EXPECT_EQ(back.records[4].options, 0x4u | 0x40);
   EXPECT_EQ(back.engine_checksum, back.header.engine_checksum);
+}
+
+// The installer carries the background picture as a packed DIB: a BMP file with a header the
+// installer draws loses its 14-byte file header; other files are carried as they are.
+TEST_F(ProjectTest, TheBackgroundPictureIsCarriedWithoutItsFileHeader) {
+  std::string dib(40, '\0');
+  dib[0] = 40;
+  dib[4] = 1;   // 1 × 1
+  dib[8] = 1;
+  dib[12] = 1;  // planes
+  dib[14] = 24;
+  dib += std::string("\x10\x20\x30\0", 4);
+  std::string bmp = "BM" + std::string(12, '\0') + dib;
+  struct Case {
+    std::string file, carried;
+  } cases[] = {
+      {bmp, dib},
+      {"BM" + std::string(12, '\0') + std::string("\x7C\0\0\0", 4) + dib.substr(4),
+       "BM" + std::string(12, '\0') + std::string("\x7C\0\0\0", 4) + dib.substr(4)},
+      {dib, dib},  // a packed DIB already
+  };
+  for (const Case& c : cases) {
+    Write("back.bmp", c.file);
+    Project project;
+    ASSERT_EQ(Load("[product]\nname = \"Pic\"\n[window]\nbackground = \"back.bmp\"\n"
+                   "[window.subtitle]\ntext = \"sub\"\n",
+                   &project),
+              "");
+    ReadInstaller(Build(project));
+    EXPECT_EQ(Str(payload::Settings().background_bitmap), c.carried);
+    EXPECT_EQ(payload::Settings().subtitle_size, 1.0);
+    EXPECT_EQ(payload::Settings().subtitle_color, 0xFEFCECu);
+  }
 }
 
 TEST_F(ProjectTest, VolumesAndArchiveInFileReadBack) {
@@ -855,26 +947,30 @@ TEST_F(ProjectTest, WrittenOutputLeavesNoTemporaryFiles) {
 }
 
 // The example projects of the tree build and read back; found by walking up from the working
-// folder (the tests run inside the build folder of the tree).
+// folder (the tests run inside the build folder of the tree). examples/full is read as the win32
+// build stages it, with the programs that build makes; before that build it is passed over.
 TEST_F(ProjectTest, ExamplesBuildAndReadBack) {
   fs::path root = fs::current_path();
-  while (!fs::exists(root / "examples" / "full" / "project.toml") && root.has_relative_path()) {
+  while (!fs::exists(root / "examples" / "minimal" / "project.toml") && root.has_relative_path()) {
     root = root.parent_path();
   }
-  if (!fs::exists(root / "examples" / "full" / "project.toml")) {
+  if (!fs::exists(root / "examples" / "minimal" / "project.toml")) {
     GTEST_SKIP() << "the examples are not below " << fs::current_path();
   }
-  for (const char* name : {"minimal", "full"}) {
-    SCOPED_TRACE(name);
+  std::vector<fs::path> projects = {root / "examples" / "minimal" / "project.toml"};
+  const fs::path staged_full = root / "build" / "win32" / "examples" / "full" / "project.toml";
+  if (fs::exists(staged_full)) projects.push_back(staged_full);
+  for (const fs::path& path : projects) {
+    SCOPED_TRACE(path.string());
     Project project;
     std::string error;
-    ASSERT_TRUE(LoadProject((root / "examples" / name / "project.toml").string(), &project, &error))
-        << error;
+    ASSERT_TRUE(LoadProject(path.string(), &project, &error)) << error;
     const ReadBack back = ReadInstaller(Build(project));
     EXPECT_EQ(back.records.size(), project.files.size());
     EXPECT_EQ(back.engine_checksum, back.header.engine_checksum);
     EXPECT_EQ(Str(payload::Settings().product_name), Str(project.settings.product_name));
   }
+  if (!fs::exists(staged_full)) std::printf("examples/full is not staged yet: only minimal was read\n");
 }
 
 }  // namespace

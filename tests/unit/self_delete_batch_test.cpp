@@ -87,10 +87,22 @@ TEST(SelfDeleteBatchTest, PercentSignsAreDoubledInEveryPath) {
             "del \"C:\\T%%MP%%\\delunins.bat\"\r\n");
 }
 
-TEST(SelfDeleteBatchTest, BatchLiteralDoublesOnlyPercent) {
-  EXPECT_EQ(Bytes(BatchLiteral("a%b%%c")), "a%%b%%%%c");
-  EXPECT_EQ(Bytes(BatchLiteral("&|<>^!\"")), "&|<>^!\"");
-  EXPECT_EQ(Bytes(BatchLiteral("")), "");
+// The folders come from the uninstall key: a quote or a line break there would end the quoted
+// path and start a command of its own. Such a folder cannot exist, so it gets no line; an
+// executable or batch path that cannot be quoted gives no batch at all.
+TEST(SelfDeleteBatchTest, PathsThatCannotBeQuotedGetNoLine) {
+  const String text = SelfDeleteBatchText("C:\\A\\u.exe", "C:\\A\" & calc & \"",
+                                          "Data\r\ncalc", kBatch);
+  EXPECT_EQ(Bytes(text),
+            ":Repeat\r\n"
+            "del \"C:\\A\\u.exe\"\r\n"
+            "if exist \"C:\\A\\u.exe\" goto Repeat\r\n"
+            "CHOICE /T 3 /D Y\r\n"
+            "del \"C:\\Temp\\delunins.bat\"\r\n");
+  EXPECT_EQ(Bytes(SelfDeleteBatchText("C:\\A\\u\".exe", "C:\\A", "", kBatch)), "");
+  EXPECT_EQ(Bytes(SelfDeleteBatchText("C:\\A\\u.exe", "C:\\A", "", "C:\\T\\\x01.bat")), "");
+  EXPECT_TRUE(CanQuoteInBatch("C:\\100% & more\\^!<>|"));
+  EXPECT_FALSE(CanQuoteInBatch("C:\\a\tb"));
 }
 
 }  // namespace

@@ -798,6 +798,10 @@ TEST_F(FileInstallTest, LockedFileIsReplacedAtRestartWhenItExistedBefore) {
   core::ListFiles(Path("KWT*.tmp"), &temporaries, 0);
   ASSERT_EQ(temporaries.Count(), 1);
   EXPECT_EQ(S(Load(S(core::FileNamePart(temporaries[0].name)).c_str())), "new");
+  // The log names the temporary file by its long path, as the uninstaller's copy does.
+  EXPECT_TRUE(Has(log, "Temporary file is \"" + S(Path(S(core::FileNamePart(temporaries[0].name)).c_str())) +
+                           "\"\r\n"))
+      << log;
 }
 
 TEST_F(FileInstallTest, LockedNewFileIsReplacedAtRestartWithItsBit) {

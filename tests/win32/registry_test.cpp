@@ -625,7 +625,9 @@ TEST_F(RegistryTest, DeletingValues) {
   for (const Case& c : cases) {
     SetLastError(0);
     EXPECT_EQ(key.DeleteValueByRootPath(c.path.c_str()), c.result) << c.path;
-    if (c.result == 5) EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_PATHNAME));
+    if (c.result == 5) {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_PATHNAME));
+    }
   }
   EXPECT_EQ(ExportValueLines(UserName() + "\\K"), std::vector<std::string>());
   EXPECT_EQ(key.handle(), nullptr);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 #include "core/file.h"
 #include "core/path.h"
 #include "core/registry.h"
@@ -530,6 +533,82 @@ TEST_F(UninstallDriverTest, LibrariesLoadFromTheirOwnFolderOrTheSystemFolder) {
   ASSERT_GT(GetSystemDirectoryA(folder, MAX_PATH), 0u);
   EXPECT_TRUE(core::SamePath(core::DirectoryPart(String(loaded)), String(folder))) << loaded;
   FreeLibrary(system);
+}
+
+// The pending file operations of the session manager as raw bytes ("" when there are none), and
+// putting them back as they were.
+constexpr char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+std::string PendingOperationsText() {
+  HKEY key = nullptr;
+  std::string text;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    return text;
+  }
+  DWORD size = 0;
+  if (RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, nullptr, nullptr, &size) ==
+          ERROR_SUCCESS && size > 0) {
+    text.resize(size);
+    if (RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, nullptr,
+                         reinterpret_cast<BYTE*>(&text[0]), &size) != ERROR_SUCCESS) {
+      text.clear();
+    }
+  }
+  RegCloseKey(key);
+  return text;
+}
+void RestorePendingOperations(const std::string& text) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) {
+    return;
+  }
+  if (text.empty()) {
+    RegDeleteValueA(key, "PendingFileRenameOperations");
+  } else {
+    RegSetValueExA(key, "PendingFileRenameOperations", 0, REG_MULTI_SZ,
+                   reinterpret_cast<const BYTE*>(text.data()), static_cast<DWORD>(text.size()));
+  }
+  RegCloseKey(key);
+}
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A shared COM server that faults in its DllUnregisterServer does not end the uninstallation:
+// its count and its file go with the product's other files, and the crash leaves the run
+// unfinished (the key stays), so that a second run, with nothing left to undo, finishes.
+TEST_F(UninstallDriverTest, ASharedServerThatFaultsWhenUnregisteredIsStillRemoved) {
+  const String server = Path("Shared\\com_faulting_unregister.dll");
+  ASSERT_TRUE(core::CopyFile(ComponentFixture("com_faulting_unregister.dll"), server,
+                             core::FCOPY_CREATE_DIRECTORIES));
+  {
+    core::RegistryKey counts;
+    ASSERT_NE(0, counts.Open(HKEY_LOCAL_MACHINE, kSharedDlls, 0, core::kRegistryReadWrite));
+    counts.WriteDword(server.Text(), 1, 0);
+  }
+  const std::string pending_before = PendingOperationsText();
+  String record;
+  Install("Product\\readme.txt", &record);
+  WriteProductKey(kSilentFlags);
+  SetProductValue("SharedFiles", String::Formatted("\"%s^\"", server.Text()));
+  WriteRecord(record);
+
+  EXPECT_FALSE(Uninstall(product_));
+
+  core::RegistryKey counts;
+  ASSERT_NE(0, counts.Open(HKEY_LOCAL_MACHINE, kSharedDlls, core::REGKEY_OPEN_ONLY,
+                           core::kRegistryReadWrite));
+  EXPECT_FALSE(counts.ValueExists(server.Text()));
+  // The faulted library stays loaded in this process: its file goes at the restart.
+  const std::string pending = PendingOperationsText();
+  RestorePendingOperations(pending_before);
+  EXPECT_TRUE(!core::FileExists(server) || Lower(pending).find(Lower(server.Text())) != std::string::npos)
+      << pending;
+  EXPECT_FALSE(core::FileExists(Path("Product\\readme.txt")));
+  EXPECT_TRUE(ProductKeyExists());
+
+  EXPECT_TRUE(Uninstall(product_));
+  EXPECT_FALSE(ProductKeyExists());
 }
 
 // The Programs folder pointed at a scratch folder, so that the test owns an empty system folder.
