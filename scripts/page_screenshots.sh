@@ -4,12 +4,13 @@
 # uninstaller's progress page. Runs the wizard scenarios of the win32 build with
 # VANTORELL_PAGE_SHOTS set, so that each scenario saves what the screen shows of every page it
 # checks, and writes them as PNG files under build/screenshots/pages/.
-# Needs the win32 build (cmake --preset win32 && cmake --build --preset win32).
+# Builds what it needs in the win32 build tree.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/win32
 out=$root/build/screenshots/pages
-[ -x "$build/tests/e2e/e2e_tests.exe" ] || { echo "page_screenshots: build win32 first" >&2; exit 1; }
+[ -d "$build" ] || cmake --preset win32 >/dev/null
+cmake --build "$build" --target e2e_tests -j6 >/dev/null || { echo "page_screenshots: build failed" >&2; exit 1; }
 rm -rf "$out"
 mkdir -p "$out"
 export VANTORELL_WINE_ROOT=$build/wine
