@@ -254,4 +254,8 @@ if [ "${VANTORELL_SHOTS_KEEP_WINE:-0}" = 1 ]; then
 else
   rm -rf "$VANTORELL_WINE_ROOT"
 fi
+# The wizard pages of every family at 96 and 144 DPI, from the wizard scenarios.
+if [ $# -eq 0 ]; then
+  bash "$top/scripts/page_screenshots.sh" >/dev/null || fail "the wizard pages (scripts/page_screenshots.sh)"
+fi
 echo "== screenshots in ${out#"$top"/}"

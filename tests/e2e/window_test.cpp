@@ -51,6 +51,11 @@ std::string Project() {
          "[options]\n"
          "keep_background_picture = true\n"
          "start_menu_uninstall_shortcut = false\n"
+         // The wizard's pages are the wizard scenarios' subject: here the road goes straight to
+         // the completion box.
+         "no_greeting = true\n"
+         "ask_directory = false\n"
+         "start_menu_page = false\n"
          "[window]\n"
          "title = \"Window Look\"\n"
          "title_position = 5\n"
