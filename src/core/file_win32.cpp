@@ -280,12 +280,14 @@ bool File::WriteToHandle(const char* bytes, int n) {
       SetSystemError(GetLastError());
       return false;
     }
-    if (written != static_cast<DWORD>(piece)) {
+    // A short write (Wine's answer on a drive that fills up) goes on with the rest, so that the
+    // next call fails with the system's own reason, the full drive, rather than none.
+    if (written == 0) {
       SetError("Not all data could be written");
       return false;
     }
-    bytes += piece;
-    n -= piece;
+    bytes += written;
+    n -= static_cast<int>(written);
   }
   return true;
 }

@@ -193,8 +193,9 @@ enum class WriteOutcome {
 
 // One attempt: opens the destination for writing (create or truncate), writes the contents and
 // closes it. Unverified contents are final once written, so their times go on through the write
-// handle before it closes; verified ones are read back after the close. *error is the last error
-// after the failing open or write, or after the comparison when the contents differ.
+// handle before it closes; verified ones are read back after the close. A file opened but not
+// fully written is deleted. *error is the last error after the failing open or write, or after
+// the comparison when the contents differ.
 WriteOutcome WriteOnce(const core::String& destination, const char* contents, int64_t size,
                        const core::FileTimestamp& time, bool verify, DWORD* error) {
   core::File file;
@@ -206,7 +207,12 @@ WriteOutcome WriteOnce(const core::String& destination, const char* contents, in
   *error = GetLastError();
   if (written && !verify) SetTimesThroughHandle(file, time);
   file.Close();
-  if (!written) return WriteOutcome::kFailed;
+  if (!written) {
+    // A file cut short (a full drive) holds neither the old contents nor the new ones, and it
+    // keeps the space that the files after it, the uninstaller and its record need: it goes.
+    core::DeleteFile(destination, 0);
+    return WriteOutcome::kFailed;
+  }
   if (verify && !ContentsMatch(destination, contents, size)) {
     *error = GetLastError();
     return WriteOutcome::kMismatch;
