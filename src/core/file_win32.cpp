@@ -125,7 +125,8 @@ int File::Open(const String& name, uint32_t options, uint32_t attributes) {
     share_bits |= FOPEN_SHARE_WRITE;
   }
   const DWORD share = ((share_bits & FOPEN_SHARE_READ) ? FILE_SHARE_READ : 0) |
-                      ((share_bits & FOPEN_SHARE_WRITE) ? FILE_SHARE_WRITE : 0);
+                      ((share_bits & FOPEN_SHARE_WRITE) ? FILE_SHARE_WRITE : 0) |
+                      ((options & FOPEN_SHARE_DELETE) ? FILE_SHARE_DELETE : 0);
 
   DWORD disposition = Disposition(options);
   String path;
@@ -496,7 +497,9 @@ int LoadFile(const String& name, String* out) {
   out->Clear();
   if (name.IsEmpty()) return FILE_ERROR_INVALID_NAME;
   File file;
-  const int code = file.Open(name, FOPEN_FOR_READING, kSequentialScan);
+  // Reading all of a file at once locks nothing against its deletion: a file that another
+  // handle will delete when it closes (the installation's step log) can still be read.
+  const int code = file.Open(name, FOPEN_FOR_READING | FOPEN_SHARE_DELETE, kSequentialScan);
   if (code != FILE_OK) return code;
   const int64_t size = file.Size64();
   if (size < 0) return FILE_ERROR_READ;

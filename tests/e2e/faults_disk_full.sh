@@ -3,8 +3,9 @@
 # scenario mounts in a mount namespace of its own (it runs through "unshare -m --propagation
 # private": the mount is seen by the scenario's processes only, its wineserver included, and goes
 # with them). An installation in automatic mode meets the full drive: a file of the payload does
-# not fit. The failure must name the file with the system's text, nothing may count
-# as a success, and the uninstaller must remove what was written.
+# not fit. The failure must name the file with the system's text, nothing may count as a success,
+# and the uninstaller must remove what was written. Then a drive G: too small for the uninstaller
+# itself: the product must not be registered with an uninstaller that is not there.
 #
 #   faults_disk_full.sh BUILD_DIR    (the win32 build folder; VANTORELL_WINE_ROOT and
 #                                     VANTORELL_PREFIX set as for every Wine test)
@@ -15,7 +16,8 @@ extra_cleanup() {
   WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
   WINEPREFIX="$prefix" wineserver -w 2>/dev/null || true
   umount "$work/fdrive" 2>/dev/null || true
-  rm -f "$prefix/dosdevices/f:"
+  umount "$work/gdrive" 2>/dev/null || true
+  rm -f "$prefix/dosdevices/f:" "$prefix/dosdevices/g:"
 }
 
 mkdir -p "$work/full" "$work/fdrive"
@@ -83,7 +85,39 @@ check "the batch removed the installation folder" wait_for 60 ! "$fdir"
 check "nothing is left on drive F:" test -z "$(ls -A "$work/fdrive")"
 check "the registration is gone" no_uninstall_key FaultsFull
 
+# --- a drive too small for the uninstaller itself: no uninstall key may name a missing one ---
+mkdir -p "$work/tiny" "$work/gdrive"
+printf 'a small file' >"$work/tiny/small.txt"
+cat >"$work/tiny.toml" <<'EOF'
+[product]
+name = "Faults Tiny"
+version = "1.0"
+uninstall_name = "FaultsTiny"
+[folders]
+install_dir = 'G:\Tiny'
+[options]
+silent_uninstall = true
+[[file]]
+source = "tiny/small.txt"
+EOF
+build_installer tiny
+mount -t tmpfs -o size=256k tmpfs "$work/gdrive"
+ln -sfn "$work/gdrive" "$prefix/dosdevices/g:"
+set +e
+timeout 120 "$run" "$work/tiny.exe" /a >/dev/null 2>&1
+set -e
+tiny_log=$(tr -d '\r' <"$work/gdrive/Tiny/Uninstall/Install.LOG" 2>/dev/null || true)
+check "the small file was installed" test -e "$work/gdrive/Tiny/small.txt"
+check "the uninstaller did not fit" test ! -e "$work/gdrive/Tiny/Uninstall/Uninstall.exe"
+check "the log names the uninstaller's failure" \
+  grep -qxF 'Could not write the file G:\Tiny\Uninstall\Uninstall.exe' <<<"$tiny_log"
+check "the log says that uninstalling will not work" \
+  grep -qF 'Unable to save the uninstall information to the registry.' <<<"$tiny_log"
+check "no uninstall key names the missing uninstaller" no_uninstall_key FaultsTiny
+
 if [ "$failures" -ne 0 ]; then
+  echo "----- Install.LOG of Faults Tiny -----"
+  printf '%s\n' "$tiny_log"
   echo "----- Install.LOG -----"
   printf "%s\n" "$log" | cat -A | tail -n 8
   echo "----- drive F: -----"
