@@ -127,6 +127,9 @@ check "the shared file was counted once" test "$(shared_count)" = \
 # Runs the uninstaller up to its shared-file question: confirms the removal, waits for the
 # question; the uninstaller's Unix process id is in $engine_pid, its Windows one in $wpid.
 uninstall_to_question() {
+  # A killed run's process may still be listed until the wineserver has seen it end.
+  local gone=$((SECONDS + 30))
+  while [ -n "$(windows_pid Uninstall.exe)" ] && [ $SECONDS -lt $gone ]; do sleep 0.1; done
   "$run" 'C:\VT\Faults Half\Uninstall\Uninstall.exe' '/u:FaultsHalf' >/dev/null 2>&1 &
   engine_pid=$!
   wpid=
