@@ -3,7 +3,10 @@
 # installers (Debian's makensis: its default compressor, and `SetCompressor /SOLID lzma`) and
 # copied by xcopy, each run timed as a whole process, in the same run and the same prefix. Two
 # file sets: 3000 text files of 1 to 8 KiB, and 4 files of 20 MiB of mixed data. Prints a table
-# of median times and installer sizes with their ratios against ours. Not run by CI.
+# of median times, installer sizes and peak working sets (the process's resident high-water
+# mark, which is what Wine reports as PeakWorkingSetSize; bench/install/peak_rss.py) with their
+# ratios against ours, and the min/median/max of the per-round peak ratio against NSIS zlib. Not
+# run by CI.
 #
 # Usage: bash bench/install_bench.sh
 # Environment: BENCH_ROUNDS (default 5) timed runs of each installer per set, interleaved;
@@ -93,20 +96,19 @@ for set in $sets; do
 done
 
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Bench'
-# Runs one method on one set once, from a clean target, and prints the seconds it took.
+# Runs one method on one set once, from a clean target, and prints the milliseconds it took and
+# its peak working set in KiB.
 run_once() {
   local method=$1 set=$2 target=$drive_c/bench/out/$1
   rm -rf "$target"
   wine reg delete "$key" /f >/dev/null 2>&1 || true
-  local start end rc=0
-  start=$(date +%s%N)
+  local result="" rc=0 peak=$here/peak_rss.py
   case $method in
-    ours) wine "C:\\bench\\ours-$set.exe" /a "/d:C:\\bench\\out\\ours" >/dev/null 2>&1 || rc=$? ;;
+    ours) result=$(python3 "$peak" wine "C:\\bench\\ours-$set.exe" /a "/d:C:\\bench\\out\\ours") || rc=$? ;;
     nsis-zlib | nsis-lzma)
-      wine "C:\\bench\\$method-$set.exe" /S "/D=C:\\bench\\out\\$method" >/dev/null 2>&1 || rc=$? ;;
-    xcopy) wine xcopy "C:\\bench\\$set" "C:\\bench\\out\\xcopy" /e /i /q /y >/dev/null 2>&1 || rc=$? ;;
+      result=$(python3 "$peak" wine "C:\\bench\\$method-$set.exe" /S "/D=C:\\bench\\out\\$method") || rc=$? ;;
+    xcopy) result=$(python3 "$peak" wine xcopy "C:\\bench\\$set" "C:\\bench\\out\\xcopy" /e /i /q /y) || rc=$? ;;
   esac
-  end=$(date +%s%N)
   # A run that did not put every file in place measures nothing.
   local want got
   want=$(find "$drive_c/bench/$set" -type f | wc -l)
@@ -115,7 +117,7 @@ run_once() {
     echo "install_bench: $method on $set placed $got of $want files (exit code $rc)" >&2
     exit 1
   fi
-  echo $(((end - start) / 1000000))
+  echo "$result"
 }
 
 median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
@@ -125,16 +127,20 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else 
 methods=(ours nsis-zlib nsis-lzma xcopy)
 declare -A label=([ours]="vantorell (ours)" [nsis-zlib]="NSIS default (zlib)"
   [nsis-lzma]="NSIS /SOLID lzma" [xcopy]="xcopy (plain copy)")
-declare -A times
+declare -A times peaks
 for set in $sets; do
   echo "== timing the $set set: $rounds rounds" >&2
   for m in "${methods[@]}"; do run_once "$m" "$set" >/dev/null; done  # warm caches, not timed
   for ((r = 1; r <= rounds; r++)); do
     for m in "${methods[@]}"; do
-      times[$set.$m]+=" $(run_once "$m" "$set")"
+      result=$(run_once "$m" "$set")
+      read -r t k <<<"$result"
+      times[$set.$m]+=" $t"
+      peaks[$set.$m]+=" $k"
     done
   done
 done
+mib() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
 
 files_line() {
   local set=$1
@@ -153,7 +159,10 @@ for set in $sets; do
   # shellcheck disable=SC2086
   ours_time=$(median ${times[$set.ours]})
   ours_size=$(stat -c %s "$work/ours-$set.exe")
-  printf '  %-22s %12s %10s %10s %10s\n' method "installer" "size ratio" "time (s)" "time ratio"
+  # shellcheck disable=SC2086
+  ours_peak=$(median ${peaks[$set.ours]})
+  printf '  %-22s %12s %10s %10s %10s %12s %10s\n' method "installer" "size ratio" "time (s)" \
+    "time ratio" "peak WS MiB" "WS ratio"
   for m in "${methods[@]}"; do
     # shellcheck disable=SC2086
     t=$(median ${times[$set.$m]})
@@ -164,7 +173,19 @@ for set in $sets; do
       size=$(stat -c %s "$work/$m-$set.exe")
       size_ratio=$(ratio "$ours_size" "$size")
     fi
-    printf '  %-22s %12s %10s %10s %10s\n' "${label[$m]}" "$size" "$size_ratio" "$(ms "$t")" \
-      "$(ratio "$ours_time" "$t")"
+    # shellcheck disable=SC2086
+    p=$(median ${peaks[$set.$m]})
+    printf '  %-22s %12s %10s %10s %10s %12s %10s\n' "${label[$m]}" "$size" "$size_ratio" "$(ms "$t")" \
+      "$(ratio "$ours_time" "$t")" "$(mib "$p")" "$(ratio "$ours_peak" "$p")"
   done
+  # The peak ratio against NSIS zlib round by round (the runs of a round follow each other).
+  read -ra ours_peaks <<<"${peaks[$set.ours]}"
+  read -ra zlib_peaks <<<"${peaks[$set.nsis-zlib]}"
+  round_ratios=()
+  for ((r = 0; r < ${#ours_peaks[@]}; r++)); do
+    round_ratios+=("$(ratio "${ours_peaks[r]}" "${zlib_peaks[r]}")")
+  done
+  printf '  peak WS ours / NSIS zlib by round: min %s median %s max %s\n' \
+    "$(printf '%s\n' "${round_ratios[@]}" | sort -n | head -1)" "$(median "${round_ratios[@]}")" \
+    "$(printf '%s\n' "${round_ratios[@]}" | sort -n | tail -1)"
 done

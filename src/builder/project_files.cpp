@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 
@@ -249,11 +250,17 @@ bool AddFile(Table& t, const FileEntry& entry, const std::string& prefix, const 
   ArchiveFile file = entry.proto;
   const std::string name = Backslashed(entry.renamed ? entry.rename : relative);
   file.source_name = ToString(prefix.empty() ? name : prefix + "\\" + name);
-  if (!ReadWholeFile(path, &file.contents)) {
+  // The contents are read when the archive is written, a block at a time.
+  std::error_code size_error;
+  const std::uintmax_t size = fs::file_size(path, size_error);
+  std::ifstream probe(path, std::ios::binary);
+  if (size_error || !probe) {
     t.Fail(t.Get("source"), "source", "cannot read the file \"" + path + "\"");
     return false;
   }
-  if (file.contents.Length() > payload::kMaxArchivedFileSize) {
+  file.source_path = ToString(path);
+  file.source_size = static_cast<int64_t>(size);
+  if (size > static_cast<std::uintmax_t>(payload::kMaxArchivedFileSize)) {
     t.Fail(t.Get("source"), "source", "the file \"" + path + "\" is larger than 1 GiB");
     return false;
   }

@@ -15,6 +15,7 @@
 #include "payload/language.h"
 #include "payload/language_ids.h"
 #include "payload/packed.h"
+#include "payload/running_checksum.h"
 
 namespace payload {
 namespace {
@@ -456,33 +457,14 @@ void ArchiveReader::ScanStreamedRecord(int32_t length, int32_t size) {
   if (size > kMaxArchivedFileSize) Corrupt(kCorruptFileTooLarge);
   if (record_left_ < size) Corrupt(kCorruptFileChecksum);
   data_start_ = Here();
-  const uint32_t seed = core::Checksum(nullptr, 0);
-  uint32_t sum = seed;
-  int64_t carried = 0;  // bytes of an unfinished word carried into the next piece
-  char word[4];
-  // The data checksum is a sum of aligned words: pieces that end inside a word carry its
-  // bytes over to the next piece.
-  Consume(size, [&](const char* p, int32_t n) {
-    while (n > 0 && carried > 0) {
-      word[carried++] = *p++;
-      --n;
-      if (carried == 4) {
-        sum += core::Checksum(word, 4) - seed - 4;
-        carried = 0;
-      }
-    }
-    const int32_t whole = n - n % 4;
-    if (whole > 0) sum += core::Checksum(p, whole) - seed - static_cast<uint32_t>(whole);
-    for (int32_t i = whole; i < n; ++i) word[carried++] = p[i];
-  });
-  sum += core::Checksum(word, static_cast<int>(carried)) - seed;
-  sum += static_cast<uint32_t>(size) - static_cast<uint32_t>(carried);
+  RunningChecksum sum;
+  Consume(size, [&sum](const char* p, int32_t n) { sum.Add(p, n); });
   record_left_ -= size;
   r.contents = nullptr;
   r.size = size;
   r.data_checksum = NextRecordU32();
   streamed_checksum_ = r.data_checksum;
-  if (sum != r.data_checksum) Corrupt(kCorruptFileChecksum);
+  if (sum.Value() != r.data_checksum) Corrupt(kCorruptFileChecksum);
   // Appended piece by piece: a damaged length reserves nothing that the archive does not hold.
   trailer_.Clear();
   Consume(record_left_, [&](const char* p, int32_t n) { trailer_.Append(p, n); });
@@ -515,10 +497,7 @@ FileContents::Delivery ArchiveReader::StreamedContents::Deliver(Sink sink, void*
 FileContents::Delivery ArchiveReader::DeliverStreamed(FileContents::Sink sink, void* context) {
   GoTo(data_start_);
   away_from_end_ = true;
-  const uint32_t seed = core::Checksum(nullptr, 0);
-  uint32_t sum = seed;
-  int carried = 0;
-  char word[4];
+  RunningChecksum sum;
   bool stopped = false;
   const ArchiveHooks& hooks = CurrentArchiveHooks();
   Consume(record_.size, [&](const char* p, int32_t n) {
@@ -528,23 +507,11 @@ FileContents::Delivery ArchiveReader::DeliverStreamed(FileContents::Sink sink, v
       return;
     }
     hooks.pump_messages();
-    while (n > 0 && carried > 0) {
-      word[carried++] = *p++;
-      --n;
-      if (carried == 4) {
-        sum += core::Checksum(word, 4) - seed - 4;
-        carried = 0;
-      }
-    }
-    const int32_t whole = n - n % 4;
-    if (whole > 0) sum += core::Checksum(p, whole) - seed - static_cast<uint32_t>(whole);
-    for (int32_t i = whole; i < n; ++i) word[carried++] = p[i];
+    sum.Add(p, n);
   });
   if (stopped) return FileContents::Delivery::kStopped;
-  sum += core::Checksum(word, carried) - seed;
-  sum += static_cast<uint32_t>(record_.size) - static_cast<uint32_t>(carried);
-  return sum == streamed_checksum_ ? FileContents::Delivery::kDelivered
-                                   : FileContents::Delivery::kChecksumFailed;
+  return sum.Value() == streamed_checksum_ ? FileContents::Delivery::kDelivered
+                                           : FileContents::Delivery::kChecksumFailed;
 }
 
 void ArchiveReader::ParseRecord(const char* data, int32_t length, int32_t size) {
