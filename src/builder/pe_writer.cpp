@@ -16,6 +16,7 @@ constexpr int kFileAlignment = 36;
 constexpr int kHeadersSize = 60;
 // Initialised data, readable.
 constexpr uint32_t kSetupSectionCharacteristics = 0x40000040;
+constexpr int64_t kPage = 4096;
 
 uint32_t Get32(const char* p) {
   const unsigned char* b = reinterpret_cast<const unsigned char*>(p);
@@ -158,8 +159,13 @@ bool AppendSectionHead(const core::String& engine, const char* name, const core:
   if (table_end + payload::kSectionHeaderSize > first_raw) {
     return Refuse(error, out, "the engine's section table has no room for another section");
   }
-  const int64_t raw_offset = AlignUp(raw_end, file_alignment);
-  for (int64_t i = raw_offset; i < length; ++i) {
+  // The section's data starts on a page of the file: a loader that maps sections straight from
+  // the file (Wine does only for page-aligned data, and reads the rest into memory at load time)
+  // then leaves the payload on disk until it is touched, and the engine never touches the
+  // archive there (it reads it through the file).
+  const int64_t engine_end = AlignUp(raw_end, file_alignment);
+  const int64_t raw_offset = AlignUp(raw_end, file_alignment > kPage ? file_alignment : kPage);
+  for (int64_t i = engine_end; i < length; ++i) {
     if (in[i] != '\0') return Refuse(error, out, "the engine has data behind its last section");
   }
   const int64_t raw_size = AlignUp(
