@@ -65,8 +65,9 @@ size=$(stat -c %s "$work/setup.exe")
 [ "$size" -gt 1000000000 ] || fail "the installer has only $size bytes"
 echo "installer: $size bytes, built in $(($(date +%s) - started)) s"
 
+# A box that nobody answers would wait for ever: every run has a time limit.
 set +e
-"$run" "$(winpath "$work/setup.exe")" /a >/dev/null 2>&1
+timeout 600 "$run" "$(winpath "$work/setup.exe")" /a >/dev/null 2>&1
 code=$?
 set -e
 export VANTORELL_KEEP_PREFIX=1
@@ -87,8 +88,10 @@ uninstaller=$("$run" reg query "$key" /v UninstallString 2>/dev/null | tr -d '\r
 # The command names the uninstaller (quoted) and its /u option; unattended with /a.
 program=$(sed -n 's/^"\([^"]*\)".*/\1/p' <<<"$uninstaller")
 [ -n "$program" ] || fail "cannot read the uninstaller from \"$uninstaller\""
+# Through a batch, so that the quoted product name reaches the engine as written.
+printf '@"%s" /a /u:"Large Data"\r\n@exit %%ERRORLEVEL%%\r\n' "$program" >"$work/uninstall.bat"
 set +e
-"$run" "$program" /a '/u:Large Data' >/dev/null 2>&1
+timeout 300 "$run" cmd /c "$(winpath "$work/uninstall.bat")" >/dev/null 2>&1
 code=$?
 set -e
 [ "$code" = 0 ] || fail "the uninstallation ended with exit code $code, not 0"
