@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installation benchmark: the same files installed under Wine by an installer of ours, by NSIS
-# installers (Debian's makensis: its default compressor, and `SetCompressor /SOLID lzma`) and
+# Installation benchmark: the same files installed under Wine by installers of ours (the default
+# packing and `packing = "lzma"`), by NSIS installers (Debian's makensis: its default compressor, and `SetCompressor /SOLID lzma`) and
 # copied by xcopy, each run timed as a whole process, in the same run and the same prefix. Two
 # file sets: 3000 text files of 1 to 8 KiB, and 4 files of 20 MiB of mixed data. Prints a table
-# of median times, installer sizes and peak working sets (the process's resident high-water
-# mark, which is what Wine reports as PeakWorkingSetSize; bench/install/peak_rss.py) with their
-# ratios against ours, and the min/median/max of the per-round peak ratio against NSIS zlib. Not
-# run by CI.
+# of times (median, min and max), installer sizes and peak memory with their ratios against ours,
+# and the engine's size, which every installer of ours carries. Not run by CI.
+# Peak memory is the installer process's peak resident set (its peak working set) as the kernel
+# reports it when the process ends (wait4's ru_maxrss: Wine runs the Windows process in the
+# Unix process that `wine` starts); it includes Wine's own share, the same for every method.
 #
 # Usage: bash bench/install_bench.sh
 # Environment: BENCH_ROUNDS (default 5) timed runs of each installer per set, interleaved;
@@ -52,6 +53,9 @@ for set in $sets; do
   printf '[product]\nname = "Bench"\nversion = "1.0"\n\n[[file]]\nsource = "%s"\n' \
     "data/$set" >"$work/ours-$set.toml"
   "$builder" "$work/ours-$set.toml" -o "$work/ours-$set.exe" --engine "$engine" 2>/dev/null
+  printf '[product]\nname = "Bench"\nversion = "1.0"\n\n[[file]]\nsource = "%s"\n[output]\npacking = "lzma"\n' \
+    "data/$set" >"$work/ours-lzma-$set.toml"
+  "$builder" "$work/ours-lzma-$set.toml" -o "$work/ours-lzma-$set.exe" --engine "$engine" 2>/dev/null
   for kind in zlib lzma; do
     out=$work/nsis-$kind-$set.exe
     if [ ! -f "$out" ] || [ "$(cat "$out.stamp" 2>/dev/null)" != "$nsis_stamp" ]; then
@@ -92,22 +96,37 @@ fi
 echo "== copying the sets and the installers into the prefix" >&2
 for set in $sets; do
   cp -r "$work/data/$set" "$drive_c/bench/$set"
-  cp "$work"/ours-"$set".exe "$work"/nsis-*-"$set".exe "$drive_c/bench/"
+  cp "$work"/ours-"$set".exe "$work"/ours-lzma-"$set".exe "$work"/nsis-*-"$set".exe "$drive_c/bench/"
 done
 
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Bench'
+# measured CMD...: runs the command (output discarded) and prints its milliseconds and its peak
+# resident set in KiB; the exit code is the command's.
+measured() {
+  python3 -c '
+import os, subprocess, sys, time
+start = time.monotonic()
+child = subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+_, status, usage = os.wait4(child.pid, 0)
+child.returncode = os.waitstatus_to_exitcode(status)
+print(round((time.monotonic() - start) * 1000), usage.ru_maxrss)
+sys.exit(child.returncode)' "$@"
+}
+
 # Runs one method on one set once, from a clean target, and prints the milliseconds it took and
-# its peak working set in KiB.
+# its peak memory in KiB.
 run_once() {
   local method=$1 set=$2 target=$drive_c/bench/out/$1
   rm -rf "$target"
   wine reg delete "$key" /f >/dev/null 2>&1 || true
-  local result="" rc=0 peak=$here/peak_rss.py
+  local figures rc=0
   case $method in
-    ours) result=$(python3 "$peak" wine "C:\\bench\\ours-$set.exe" /a "/d:C:\\bench\\out\\ours") || rc=$? ;;
+    ours | ours-lzma)
+      figures=$(measured wine "C:\\bench\\$method-$set.exe" /a "/d:C:\\bench\\out\\$method") || rc=$? ;;
     nsis-zlib | nsis-lzma)
-      result=$(python3 "$peak" wine "C:\\bench\\$method-$set.exe" /S "/D=C:\\bench\\out\\$method") || rc=$? ;;
-    xcopy) result=$(python3 "$peak" wine xcopy "C:\\bench\\$set" "C:\\bench\\out\\xcopy" /e /i /q /y) || rc=$? ;;
+      figures=$(measured wine "C:\\bench\\$method-$set.exe" /S "/D=C:\\bench\\out\\$method") || rc=$? ;;
+    xcopy)
+      figures=$(measured wine xcopy "C:\\bench\\$set" "C:\\bench\\out\\xcopy" /e /i /q /y) || rc=$? ;;
   esac
   # A run that did not put every file in place measures nothing.
   local want got
@@ -117,15 +136,17 @@ run_once() {
     echo "install_bench: $method on $set placed $got of $want files (exit code $rc)" >&2
     exit 1
   fi
-  echo "$result"
+  echo "$figures"
 }
 
 median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+minimum() { printf '%s\n' "$@" | sort -n | head -1; }
+maximum() { printf '%s\n' "$@" | sort -n | tail -1; }
 ms() { awk -v m="$1" 'BEGIN {printf "%.2f", m / 1000}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "-"}'; }
 
-methods=(ours nsis-zlib nsis-lzma xcopy)
-declare -A label=([ours]="vantorell (ours)" [nsis-zlib]="NSIS default (zlib)"
+methods=(ours ours-lzma nsis-zlib nsis-lzma xcopy)
+declare -A label=([ours]="vantorell (ours)" [ours-lzma]="vantorell lzma" [nsis-zlib]="NSIS default (zlib)"
   [nsis-lzma]="NSIS /SOLID lzma" [xcopy]="xcopy (plain copy)")
 declare -A times peaks
 for set in $sets; do
@@ -133,14 +154,13 @@ for set in $sets; do
   for m in "${methods[@]}"; do run_once "$m" "$set" >/dev/null; done  # warm caches, not timed
   for ((r = 1; r <= rounds; r++)); do
     for m in "${methods[@]}"; do
-      result=$(run_once "$m" "$set")
-      read -r t k <<<"$result"
+      figures=$(run_once "$m" "$set")
+      read -r t peak <<<"$figures"
       times[$set.$m]+=" $t"
-      peaks[$set.$m]+=" $k"
+      peaks[$set.$m]+=" $peak"
     done
   done
 done
-mib() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
 
 files_line() {
   local set=$1
@@ -150,9 +170,11 @@ files_line() {
 echo
 where="the prefix's drive_c"
 [ -n "$out_host" ] && where="memory (tmpfs)"
-echo "Installation under Wine $(wine --version | sed 's/^wine-//'), median of $rounds runs each," \
-  "into $where"
+echo "Installation under Wine $(wine --version | sed 's/^wine-//'), $rounds runs each," \
+  "into $where; peak memory is the process's peak working set (resident set)"
 echo "(ratios: ours / the method's; below 1 means ours is faster or smaller)"
+engine_size=$(stat -c %s "$engine")
+echo "engine: $engine_size bytes in every installer of ours"
 for set in $sets; do
   echo
   echo "$set set: $(files_line "$set")"
@@ -161,11 +183,13 @@ for set in $sets; do
   ours_size=$(stat -c %s "$work/ours-$set.exe")
   # shellcheck disable=SC2086
   ours_peak=$(median ${peaks[$set.ours]})
-  printf '  %-22s %12s %10s %10s %10s %12s %10s\n' method "installer" "size ratio" "time (s)" \
-    "time ratio" "peak WS MiB" "WS ratio"
+  printf '  %-22s %12s %10s %10s %10s %10s %10s %10s %10s\n' method "installer" "size ratio" \
+    "median (s)" "min (s)" "max (s)" "time ratio" "peak MiB" "peak ratio"
   for m in "${methods[@]}"; do
     # shellcheck disable=SC2086
     t=$(median ${times[$set.$m]})
+    # shellcheck disable=SC2086
+    peak=$(median ${peaks[$set.$m]})
     if [ "$m" = xcopy ]; then
       size="-"
       size_ratio="-"
@@ -174,18 +198,17 @@ for set in $sets; do
       size_ratio=$(ratio "$ours_size" "$size")
     fi
     # shellcheck disable=SC2086
-    p=$(median ${peaks[$set.$m]})
-    printf '  %-22s %12s %10s %10s %10s %12s %10s\n' "${label[$m]}" "$size" "$size_ratio" "$(ms "$t")" \
-      "$(ratio "$ours_time" "$t")" "$(mib "$p")" "$(ratio "$ours_peak" "$p")"
+    printf '  %-22s %12s %10s %10s %10s %10s %10s %10s %10s\n' "${label[$m]}" "$size" "$size_ratio" \
+      "$(ms "$t")" "$(ms "$(minimum ${times[$set.$m]})")" "$(ms "$(maximum ${times[$set.$m]})")" \
+      "$(ratio "$ours_time" "$t")" "$(awk -v k="$peak" 'BEGIN {printf "%.1f", k / 1024}')" \
+      "$(ratio "$ours_peak" "$peak")"
   done
-  # The peak ratio against NSIS zlib round by round (the runs of a round follow each other).
-  read -ra ours_peaks <<<"${peaks[$set.ours]}"
-  read -ra zlib_peaks <<<"${peaks[$set.nsis-zlib]}"
-  round_ratios=()
-  for ((r = 0; r < ${#ours_peaks[@]}; r++)); do
-    round_ratios+=("$(ratio "${ours_peaks[r]}" "${zlib_peaks[r]}")")
-  done
-  printf '  peak WS ours / NSIS zlib by round: min %s median %s max %s\n' \
-    "$(printf '%s\n' "${round_ratios[@]}" | sort -n | head -1)" "$(median "${round_ratios[@]}")" \
-    "$(printf '%s\n' "${round_ratios[@]}" | sort -n | tail -1)"
+  # The LZMA packing against its peer, NSIS's solid LZMA: the installers, and the installers
+  # without their engines (what the packing itself decides).
+  lzma_size=$(stat -c %s "$work/ours-lzma-$set.exe")
+  nsis_size=$(stat -c %s "$work/nsis-lzma-$set.exe")
+  # shellcheck disable=SC2086
+  echo "  vantorell lzma / NSIS /SOLID lzma: size $(ratio "$lzma_size" "$nsis_size")," \
+    "without our engine $(ratio $((lzma_size - engine_size)) "$nsis_size")," \
+    "time $(ratio "$(median ${times[$set.ours-lzma]})" "$(median ${times[$set.nsis-lzma]})")"
 done

@@ -1,9 +1,10 @@
 #!/bin/bash
 # Builds the packer benchmark's corpus from this machine's own packages: a mix of what installers
-# carry, in five folders of fixed byte budgets.
+# carry, in six folders of fixed byte budgets.
 #   text   licence texts, English manual pages (unpacked), package copyright files
 #   elf    x86 ELF executables from /usr/bin
 #   pe     32-bit PE libraries and programs of the Wine (or mingw-w64) packages
+#   pe64   64-bit PE libraries and programs of the same packages
 #   image  icons: PNG, SVG and XPM from /usr/share/icons and /usr/share/pixmaps
 #   font   TrueType and OpenType fonts from /usr/share/fonts
 # File lists are sorted byte-wise and each folder is filled in that order up to its budget, the
@@ -76,6 +77,9 @@ files '.*' /usr/bin | take elf $((10 * mib)) $((4 * mib)) $'\x7fELF'
 
 files '.*\.(dll|exe|drv|ocx|cpl|sys)' /usr/lib/i386-linux-gnu/wine/i386-windows \
   /usr/i686-w64-mingw32/lib /usr/lib/gcc/i686-w64-mingw32 | take pe $((12 * mib)) $((4 * mib)) MZ
+
+files '.*\.(dll|exe|drv|ocx|cpl|sys)' /usr/lib/x86_64-linux-gnu/wine/x86_64-windows \
+  /usr/x86_64-w64-mingw32/lib /usr/lib/gcc/x86_64-w64-mingw32 | take pe64 $((8 * mib)) $((4 * mib)) MZ
 
 files '.*\.(png|svg|xpm|bmp|ico)' /usr/share/icons /usr/share/pixmaps |
   take image $((5 * mib)) $((1 * mib)) ''

@@ -1,17 +1,20 @@
 // Fuzz target for the packed-data format: the input is taken as a packed block.
 //
 // Checks: Unpack never reads or writes out of bounds (the sanitizers watch), succeeds only with
-// exactly U bytes, leaves its output alone on failure, and gives the same result in place; and
+// exactly U bytes, leaves its output alone on failure, gives the same result in place, and
+// agrees with the plain one-bit-at-a-time reading of the format in outcome and bytes; and
 // the packer turns the input, as plain bytes, into a block that Unpack restores exactly.
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/string.h"
 #include "payload/pack_writer.h"
 #include "payload/packed.h"
+#include "support/reference_unpack.h"
 
 namespace {
 
@@ -45,6 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(out.Length() == u, "the output has the length of the head");
     } else {
       Check(out == "sentinel", "a failed unpack leaves the output alone");
+    }
+    std::string expected;
+    const bool expected_ok = test_support::ReferenceUnpack(bytes, size, &expected);
+    Check(ok == expected_ok, "the outcome is the reference reading's");
+    if (ok) {
+      Check(expected.size() == static_cast<size_t>(out.Length()) &&
+                (expected.empty() || memcmp(expected.data(), out.Data(), expected.size()) == 0),
+            "the bytes are the reference reading's");
     }
     core::String block(bytes, length);
     Check(payload::Unpack(&block) == ok, "in place gives the same outcome");

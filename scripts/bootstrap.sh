@@ -7,8 +7,10 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev llvm
   googletest libgtest-dev libgmock-dev
   mingw-w64 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
+  g++-mingw-w64-i686-win32 gcc-mingw-w64-i686-win32 libz-mingw-w64-dev
   wine wine32:i386 wine64 libwine xvfb x11-utils xdotool imagemagick fonts-wine
   zlib1g-dev xz-utils gzip osslsigncode openssl msitools libtomlplusplus-dev
+  lzma-dev liblzma-dev
   python3 python3-pefile
   nsis wixl
   fonts-dejavu-core
@@ -37,7 +39,9 @@ if [ "$need_i386" = 1 ] || [ "${#missing[@]}" -gt 0 ]; then
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# mingw-w64 ships two threading flavours; the posix one has std::thread and friends.
+# mingw-w64 ships two threading flavours; the posix one has std::thread and friends and is the
+# default of the plain tool names. The engine's build names the win32 flavour itself
+# (cmake/mingw-i686.cmake).
 for tool in gcc g++; do
   cur=$(readlink -f "/usr/bin/i686-w64-mingw32-$tool" || true)
   case "$cur" in

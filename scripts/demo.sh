@@ -6,7 +6,9 @@
 #
 # Usage: bash scripts/demo.sh [PROJECT.toml]        (default examples/minimal/project.toml)
 # Environment: VANTORELL_DEMO_WIN32 / VANTORELL_DEMO_NATIVE name other build folders than
-# build/win32 and build/native; VANTORELL_DEMO_SKIP_BOOTSTRAP=1 skips the machine set-up.
+# build/win32 and build/native; VANTORELL_DEMO_SKIP_BOOTSTRAP=1 skips the machine set-up and
+# VANTORELL_DEMO_SKIP_BUILD=1 the builds (what is built is used); VANTORELL_DEMO_DIR is the folder
+# of the demo's files and prefix (build/demo).
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -14,7 +16,9 @@ cd "$top"
 project=${1:-examples/minimal/project.toml}
 win32_build=${VANTORELL_DEMO_WIN32:-build/win32}
 native_build=${VANTORELL_DEMO_NATIVE:-build/native}
-demo=$top/build/demo
+demo=${VANTORELL_DEMO_DIR:-$top/build/demo}
+case $win32_build in /*) ;; *) win32_build=$top/$win32_build ;; esac
+case $native_build in /*) ;; *) native_build=$top/$native_build ;; esac
 jobs=$(nproc)
 run_limit=120  # seconds for one installation or uninstallation with everything it started
 started=$(date +%s)
@@ -44,24 +48,29 @@ if [ "${VANTORELL_DEMO_SKIP_BOOTSTRAP:-0}" != 1 ]; then
   bash scripts/bootstrap.sh || fail "the machine set-up failed"
 fi
 
-heading "Building the engine (win32 preset, $win32_build) and the builder (native preset, $native_build)"
-quietly cmake --preset win32 -B "$win32_build" || fail "configuring the win32 build failed"
-quietly cmake --build "$win32_build" -j "$jobs" --target vantorell || fail "building the engine failed"
-quietly cmake --preset native -B "$native_build" || fail "configuring the native build failed"
-quietly cmake --build "$native_build" -j "$jobs" --target vantorell-build ||
-  fail "building the builder failed"
 # An example whose programs and pictures the build makes (examples/CMakeLists.txt) is staged in
 # the build tree with them: the installer is made from that copy.
 example_dir=$(cd "$(dirname "$project")" && pwd)
 example_name=${example_dir#"$top"/examples/}
-if [ "$example_name" != "$example_dir" ] &&
-   cmake --build "$win32_build" --target help 2>/dev/null | grep -q "^example_$example_name:"; then
-  quietly cmake --build "$win32_build" -j "$jobs" --target "example_$example_name" ||
-    fail "building the programs of examples/$example_name failed"
-  project=$top/$win32_build/examples/$example_name/$(basename "$project")
+if [ "${VANTORELL_DEMO_SKIP_BUILD:-0}" != 1 ]; then
+  heading "Building the engine (win32 preset, $win32_build) and the builder (native preset, $native_build)"
+  quietly cmake --preset win32 -B "$win32_build" || fail "configuring the win32 build failed"
+  quietly cmake --build "$win32_build" -j "$jobs" --target vantorell || fail "building the engine failed"
+  quietly cmake --preset native -B "$native_build" || fail "configuring the native build failed"
+  quietly cmake --build "$native_build" -j "$jobs" --target vantorell-build ||
+    fail "building the builder failed"
+  targets=$(cmake --build "$win32_build" --target help 2>/dev/null)  # (grep -q would end the pipe early)
+  if [ "$example_name" != "$example_dir" ] && grep -q "^example_$example_name:" <<<"$targets"; then
+    quietly cmake --build "$win32_build" -j "$jobs" --target "example_$example_name" ||
+      fail "building the programs of examples/$example_name failed"
+  fi
 fi
-engine=$top/$win32_build/src/vantorell.exe
-builder=$top/$native_build/src/builder/vantorell-build
+if [ "$example_name" != "$example_dir" ] &&
+   [ -f "$win32_build/examples/$example_name/$(basename "$project")" ]; then
+  project=$win32_build/examples/$example_name/$(basename "$project")
+fi
+engine=$win32_build/src/vantorell.exe
+builder=$native_build/src/builder/vantorell-build
 ls -l "$engine" "$builder" | sed "s|$top/||"
 
 heading "Building the installer from $project"

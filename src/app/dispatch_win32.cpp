@@ -15,7 +15,7 @@ void RunUninstallation(const core::String& product_name) {
   const bool finished = uninstall::Uninstall(product_name);
   if (finished) {
     const core::String url = payload::Settings().NotifyURL;
-    if (!url.IsEmpty()) engine::StartNotification(url);
+    if (!url.IsEmpty()) engine::SendNotification(url);
     uninstall::StartSelfDeleteBatch();
   }
   // A product whose uninstallation is followed by a restart needs one: the user declined it, or

@@ -1,6 +1,7 @@
 // The archive writer.
 #include "builder/archive_writer.h"
 
+#include "builder/lzma_packer.h"
 #include "core/fatal.h"
 #include "payload/archive.h"
 #include "payload/pack_writer.h"
@@ -42,8 +43,10 @@ core::String EncodeFileRecord(const ArchiveFile& file) {
   return out;
 }
 
-core::String EncodeBlock(const char* content, int length, bool packed) {
-  core::String stored = packed ? payload::Pack(content, length) : core::String(content, length);
+core::String EncodeBlock(const char* content, int length, bool packed, bool lzma) {
+  core::String stored = !packed ? core::String(content, length)
+                        : lzma  ? PackLzmaBlock(content, length, PackLevel::kMaximum, false)
+                                : payload::Pack(content, length);
   core::String out;
   AppendU32(&out, static_cast<uint32_t>(stored.Length()));
   AppendU32(&out, core::Checksum(stored.Text(), stored.Length()));
@@ -51,7 +54,8 @@ core::String EncodeBlock(const char* content, int length, bool packed) {
   return out;
 }
 
-core::String EncodeBlocks(const core::Vector<ArchiveFile>& files, int32_t block_size, bool packed) {
+core::String EncodeBlocks(const core::Vector<ArchiveFile>& files, int32_t block_size, bool packed,
+                          bool lzma) {
   if (block_size < 1) FATAL_HERE();
   core::String stream;
   core::Vector<int> length_fields;  // offsets of the records' length fields in the stream
@@ -75,7 +79,7 @@ core::String EncodeBlocks(const core::Vector<ArchiveFile>& files, int32_t block_
       const int at = length_fields.At(field);
       end = at > start ? at : at + payload::kRecordLengthSize;
     }
-    out.Append(EncodeBlock(stream.Text() + start, end - start, packed));
+    out.Append(EncodeBlock(stream.Text() + start, end - start, packed, lzma));
     start = end;
   }
   return out;
@@ -100,7 +104,7 @@ void SplitArchive(const core::String& archive, const ArchiveLayout& layout, Arch
 
 ArchiveImage WriteArchive(const core::Vector<ArchiveFile>& files, const ArchiveLayout& layout) {
   ArchiveImage image;
-  image.archive = EncodeBlocks(files, layout.block_size, layout.packed);
+  image.archive = EncodeBlocks(files, layout.block_size, layout.packed, layout.lzma);
   image.archive_size = image.archive.Length();
   image.archive_checksum = core::Checksum(image.archive.Text(), image.archive.Length());
   for (const ArchiveFile& file : files) image.file_sizes.Append(file.contents.Length());

@@ -36,6 +36,8 @@ struct ArchiveFile {
 struct ArchiveLayout {
   // Pack each block's content (the settings then carry F1 bit 0x20).
   bool packed = false;
+  // With packed: LZMA blocks instead of the packed format (the settings then carry F3 bit 0x20).
+  bool lzma = false;
   // Record-stream bytes per block before packing (at least 1). A cut that would fall inside a
   // record's length field moves before it (or behind it, when that would leave the block empty).
   int32_t block_size = 1 << 20;
@@ -74,11 +76,13 @@ inline int64_t ContentSize(const ArchiveFile& file) {
 core::String EncodeFileRecord(const ArchiveFile& file);
 
 // One block: the stored length, the checksum of the stored bytes and the stored bytes, which
-// are the content packed when packed is set, else the content itself.
-core::String EncodeBlock(const char* content, int length, bool packed);
+// are the content packed when packed is set (an LZMA block when lzma is set too, at the maximum
+// level without the x86 converter), else the content itself.
+core::String EncodeBlock(const char* content, int length, bool packed, bool lzma = false);
 
 // The record stream of the files (each record behind its length field) cut into blocks.
-core::String EncodeBlocks(const core::Vector<ArchiveFile>& files, int32_t block_size, bool packed);
+core::String EncodeBlocks(const core::Vector<ArchiveFile>& files, int32_t block_size, bool packed,
+                          bool lzma = false);
 
 // Splits whole archive bytes into the kept part and the continuation volumes of the layout.
 void SplitArchive(const core::String& archive, const ArchiveLayout& layout, ArchiveImage* image);

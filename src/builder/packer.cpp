@@ -13,9 +13,9 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 
 #include "builder/match_finder.h"
+#include "builder/parallel.h"
 #include "core/fatal.h"
 #include "payload/pack_writer.h"
 #include "payload/packed.h"
@@ -490,8 +490,7 @@ core::String PackBlock(const char* bytes, int length, PackLevel level) {
 std::vector<core::String> PackBlocks(const std::vector<BlockSpan>& blocks, PackLevel level,
                                      int threads) {
   std::vector<core::String> out(blocks.size());
-  size_t workers = threads > 0 ? static_cast<size_t>(threads) : std::thread::hardware_concurrency();
-  if (workers == 0) workers = 1;
+  size_t workers = threads > 0 ? static_cast<size_t>(threads) : ProcessorCount();
   if (sizeof(void*) < 8 && level == PackLevel::kMaximum) {
     // A 32-bit address space holds only a few parses of large blocks at once.
     uint64_t largest = 1;
@@ -503,16 +502,18 @@ std::vector<core::String> PackBlocks(const std::vector<BlockSpan>& blocks, PackL
   }
   workers = std::min(workers, blocks.size());
 
-  std::atomic<size_t> next{0};
-  const auto work = [&]() {
-    for (size_t k = next++; k < blocks.size(); k = next++) {
-      out[k] = PackBlock(blocks[k].bytes, blocks[k].length, level);
+  struct Shared {
+    const std::vector<BlockSpan>& blocks;
+    std::vector<core::String>& out;
+    PackLevel level;
+    std::atomic<size_t> next{0};
+  } shared{blocks, out, level};
+  RunOnThreads(static_cast<unsigned>(workers), [](void* context) {
+    Shared& s = *static_cast<Shared*>(context);
+    for (size_t k = s.next++; k < s.blocks.size(); k = s.next++) {
+      s.out[k] = PackBlock(s.blocks[k].bytes, s.blocks[k].length, s.level);
     }
-  };
-  std::vector<std::thread> pool;
-  for (size_t t = 1; t < workers; ++t) pool.emplace_back(work);
-  work();
-  for (std::thread& t : pool) t.join();
+  }, &shared);
   return out;
 }
 

@@ -59,7 +59,8 @@ void ReadSections(Table& root, Project* project) {
 }
 
 // The settings that follow from the others: the first volume's identifier (from the product's
-// name when not given) and the packed-blocks bit (from [output]).
+// name when not given), the packed-blocks bit and the LZMA-blocks bit (from [output]; LZMA
+// blocks only where blocks are packed).
 void DeriveSettings(Project* project) {
   SettingsData& s = project->settings;
   if (s.first_volume_id == 0) {
@@ -70,6 +71,11 @@ void DeriveSettings(Project* project) {
     s.F1 |= payload::kF1PackedBlocks;
   } else {
     s.F1 &= ~payload::kF1PackedBlocks;
+  }
+  if (project->output.packed && project->output.packing == Packing::kLzma) {
+    s.F3 |= payload::kF3LzmaBlocks;
+  } else {
+    s.F3 &= ~payload::kF3LzmaBlocks;
   }
 }
 

@@ -9,11 +9,15 @@
 #include <vector>
 
 #include "builder/archive_writer.h"
+#include "builder/lzma_packer.h"
 #include "builder/packer.h"
 #include "builder/settings_writer.h"
 #include "core/string.h"
 
 namespace builder {
+
+// How packed archive blocks are packed: the packed format, or LZMA blocks (F3 bit 0x20).
+enum class Packing { kStandard = 0, kLzma = 1 };
 
 // How the archive is laid out and packed ([output] of the project).
 struct OutputOptions {
@@ -21,7 +25,10 @@ struct OutputOptions {
   std::string engine;  // the engine executable to embed; may be empty
   bool packed = true;  // archive blocks are packed (F1 bit 0x20 follows this)
   PackLevel level = PackLevel::kMaximum;
-  int32_t block_size = kDefaultBlockSize;  // record bytes per block before packing
+  Packing packing = Packing::kStandard;  // with packed: the packing method of the blocks
+  // Record bytes per block before packing; 0 until the project names it: then the default of the
+  // packing method (kDefaultBlockSize, kLzmaDefaultBlockSize).
+  int32_t block_size = 0;
   // The archive follows the mapped part of the section in the file: 1 yes, 0 no, -1 when the
   // archive is too large to be mapped comfortably (kAutoArchiveInFileSize).
   int archive_in_file = -1;
@@ -29,6 +36,12 @@ struct OutputOptions {
   // volumes.
   int32_t volume_size = 0;
   bool group_files = true;  // files sorted by extension, then name; false keeps project order
+
+  // The block size in force: the project's, else the packing method's default.
+  int32_t BlockSize() const {
+    if (block_size > 0) return block_size;
+    return packed && packing == Packing::kLzma ? kLzmaDefaultBlockSize : kDefaultBlockSize;
+  }
 };
 
 // Archives larger than this are kept in the file behind the mapped section when the project does

@@ -6,14 +6,15 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "builder/payload_writer.h"
 #include "builder/project.h"
 #include "builder/project_table.h"
+#include "builder/lzma_packer.h"
 #include "builder/packer.h"
+#include "builder/parallel.h"
 #include "builder/pe_writer.h"
 #include "payload/archive.h"
 #include "payload/container.h"
@@ -47,7 +48,8 @@ bool WriteBytes(std::FILE* out, const char* p, size_t n) {
 
 // The archive written to out a batch of blocks at a time: the record stream of the files is cut
 // into blocks as it is made, each file's contents read from its source a block's room at a time,
-// and each batch (as many blocks as there are processors) is packed and written behind its
+// and each batch (as many blocks as there are processors) is packed (by the packing method that
+// the output names) and written behind its
 // lengths and checksums. Records that fit in a block are grouped whole (one that does not fit in
 // the block's room starts the next block); a record longer than a block starts a block and
 // spans as many as it needs. Memory stays within a batch of blocks, whatever the files' sizes.
@@ -55,7 +57,12 @@ class ArchiveStreamer {
  public:
   ArchiveStreamer(const OutputOptions& o, std::FILE* out,
                   const std::function<void(const BuildProgress&)>& progress, BuildProgress* state)
-      : o_(o), out_(out), progress_(progress), state_(state), batch_size_(std::max(1u, std::thread::hardware_concurrency())) {}
+      : o_(o),
+        block_size_(o.BlockSize()),
+        out_(out),
+        progress_(progress),
+        state_(state),
+        batch_size_(ProcessorCount()) {}
 
   bool Add(const ArchiveFile& file, std::string* error) {
     // The record without its contents: the fields before them, their checksum, the fields
@@ -71,10 +78,14 @@ class ArchiveStreamer {
       *error = "a file record is too large";
       return false;
     }
-    if (current_.Length() > 0 && current_.Length() + total > o_.block_size && !Cut(error)) {
+    if (current_.Length() > 0 && current_.Length() + total > block_size_ && !Cut(error)) {
       return false;
     }
     ++files_started_;
+    // A block that holds any part of an executable (a file that starts with "MZ") is packed
+    // with the branch filter when the packing method has one.
+    executable_record_ = size >= 64 && StartsWithMz(file);
+    current_executables_ = current_executables_ || executable_record_;
     core::String head;
     AppendU32(&head, static_cast<uint32_t>(total - payload::kRecordLengthSize));
     head.Append(empty.Text(), prefix);
@@ -88,10 +99,10 @@ class ArchiveStreamer {
       int64_t left = size;
       while (in && left > 0) {
         // Straight into the block's room: no copy of the file is held.
-        int64_t room = o_.block_size - current_.Length();
+        int64_t room = block_size_ - current_.Length();
         if (room <= 0) {
           if (!Cut(error)) return false;
-          room = o_.block_size;
+          room = block_size_;
         }
         const int n = static_cast<int>(room < left ? room : left);
         const int at = current_.Length();
@@ -109,7 +120,9 @@ class ArchiveStreamer {
     core::String tail;
     AppendU32(&tail, sum.Value());
     tail.Append(empty.Text() + prefix + 4, empty.Length() - prefix - 4);
-    return Put(tail.Text(), tail.Length(), error);
+    const bool put = Put(tail.Text(), tail.Length(), error);
+    executable_record_ = false;
+    return put;
   }
 
   bool Finish(std::string* error) {
@@ -123,10 +136,10 @@ class ArchiveStreamer {
   // Appends bytes of the record stream, cutting full blocks.
   bool Put(const char* p, int64_t n, std::string* error) {
     while (n > 0) {
-      int64_t room = o_.block_size - current_.Length();
+      int64_t room = block_size_ - current_.Length();
       if (room <= 0) {
         if (!Cut(error)) return false;
-        room = o_.block_size;
+        room = block_size_;
       }
       const int part = static_cast<int>(room < n ? room : n);
       current_.Append(p, part);
@@ -136,18 +149,38 @@ class ArchiveStreamer {
     return true;
   }
 
+  static bool StartsWithMz(const ArchiveFile& file) {
+    if (file.source_path.IsEmpty()) {
+      return file.contents.Length() >= 2 && file.contents.Text()[0] == 'M' &&
+             file.contents.Text()[1] == 'Z';
+    }
+    std::ifstream in(file.source_path.Text(), std::ios::binary);
+    char mz[2] = {0, 0};
+    in.read(mz, 2);
+    return in.gcount() == 2 && mz[0] == 'M' && mz[1] == 'Z';
+  }
+
   bool Cut(std::string* error) {
     batch_.push_back(std::move(current_));
     files_in_block_.push_back(files_started_);
+    executables_.push_back(current_executables_);
     current_ = core::String();
     files_started_ = 0;
+    // The rest of an executable's record goes on in the next block.
+    current_executables_ = executable_record_;
     return batch_.size() < batch_size_ || Flush(error);
   }
 
   bool Flush(std::string* error) {
     if (batch_.empty()) return true;
     std::vector<core::String> stored;
-    if (o_.packed) {
+    if (o_.packed && o_.packing == Packing::kLzma) {
+      std::vector<LzmaBlockSpan> spans;
+      for (size_t i = 0; i < batch_.size(); ++i) {
+        spans.push_back({batch_[i].Text(), batch_[i].Length(), executables_[i]});
+      }
+      stored = PackLzmaBlocks(spans, o_.level);
+    } else if (o_.packed) {
       std::vector<BlockSpan> spans;
       for (const core::String& block : batch_) spans.push_back({block.Text(), block.Length()});
       stored = PackBlocks(spans, o_.level);
@@ -172,6 +205,7 @@ class ArchiveStreamer {
     }
     batch_.clear();
     files_in_block_.clear();
+    executables_.clear();
     if (checksum_.Length() > INT32_MAX) {
       *error = "the archive is larger than 2 GiB";
       return false;
@@ -181,6 +215,7 @@ class ArchiveStreamer {
   }
 
   const OutputOptions& o_;
+  const int32_t block_size_;
   std::FILE* out_;
   const std::function<void(const BuildProgress&)>& progress_;
   BuildProgress* state_;
@@ -189,6 +224,9 @@ class ArchiveStreamer {
   int files_started_ = 0;
   std::vector<core::String> batch_;
   std::vector<int> files_in_block_;
+  std::vector<bool> executables_;
+  bool current_executables_ = false;  // the block being filled holds part of an executable
+  bool executable_record_ = false;    // the record being added is an executable's
   payload::RunningChecksum checksum_;
 };
 

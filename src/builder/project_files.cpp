@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "builder/code_page.h"
 #include "builder/project_sections.h"
 #include "payload/archive.h"
 
@@ -157,7 +158,17 @@ void ReadFileOptions(Table& t, ArchiveFile* proto) {
                                                    {"to_uninstall_folder", 0x40}};
   for (const auto& [key, bit] : bits) {
     bool on = false;
-    if (t.Bool(key, &on) && on) proto->options |= bit;
+    if (t.Bool(key, &on) && on) {
+      // The installer makes a file's own shortcuts only for plain and startup files: on any
+      // other kind the shortcut would silently not be made.
+      if (bit <= 0x2 && proto->kind != 0 && proto->kind != 5) {
+        t.Fail(t.Get(key), key,
+               "a file's own shortcuts are made only for the kinds \"plain\" and \"startup\"; "
+               "use a [[shortcut]] entry for this file");
+        return;
+      }
+      proto->options |= bit;
+    }
   }
 }
 
@@ -249,7 +260,13 @@ bool AddFile(Table& t, const FileEntry& entry, const std::string& prefix, const 
              const std::string& relative, Project* project) {
   ArchiveFile file = entry.proto;
   const std::string name = Backslashed(entry.renamed ? entry.rename : relative);
-  file.source_name = ToString(prefix.empty() ? name : prefix + "\\" + name);
+  uint32_t unmapped = 0;
+  if (!Utf8ToCp1252(prefix.empty() ? name : prefix + "\\" + name, &file.source_name, &unmapped)) {
+    t.Fail(t.Get("source"), "source",
+           "the name of \"" + path + "\" holds " + CodePointName(unmapped) +
+               ", a character that the installer's code page 1252 cannot show");
+    return false;
+  }
   // The contents are read when the archive is written, a block at a time.
   std::error_code size_error;
   const std::uintmax_t size = fs::file_size(path, size_error);
@@ -270,7 +287,9 @@ bool AddFile(Table& t, const FileEntry& entry, const std::string& prefix, const 
     file.file_time = SourceTime(path);
   }
   if (file.kind == 4 && file.kind_text.IsEmpty()) {
-    file.kind_text = ToString(fs::path(path).stem().string());
+    if (!Utf8ToCp1252(fs::path(path).stem().string(), &file.kind_text, &unmapped)) {
+      file.kind_text = ToString(fs::path(path).stem().string());
+    }
   }
   project->files.push_back(std::move(file));
   project->file_sources.push_back(path);

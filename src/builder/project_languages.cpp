@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "builder/code_page.h"
 #include "builder/project_sections.h"
 #include "builder/toml_text.h"
 #include "core/text_fill.h"
@@ -52,7 +53,7 @@ void ReadStrings(Table t, StringTable* out, const StringTable* english) {
       return;
     }
     core::String text;
-    if (!t.Text(key.c_str(), &text)) return;
+    if (!t.LanguageText(key.c_str(), &text)) return;
     if (english != nullptr && IsFilledString(static_cast<int>(n))) {
       const auto original = english->find(static_cast<int>(n));
       if (original != english->end() &&
@@ -121,7 +122,13 @@ void StoreLanguages(const std::vector<std::string>& names, const std::vector<Str
     if (!t.empty()) count = std::max(count, t.rbegin()->first + 1);
   }
   s->language_names.clear();
-  for (const std::string& n : names) s->language_names.push_back(ToString(n));
+  for (const std::string& n : names) {
+    // A name that code page 1252 cannot show is kept as UTF-16, as the language texts are.
+    core::String name;
+    uint32_t unmapped = 0;
+    if (!Utf8ToCp1252(n, &name, &unmapped) && !Utf8ToUtf16WithMark(n, &name)) name = ToString(n);
+    s->language_names.push_back(name);
+  }
   s->strings.assign(count, std::vector<core::String>(names.size()));
   for (size_t l = 0; l < tables.size(); ++l) {
     for (const auto& [n, text] : tables[l]) s->strings[n][l] = text;

@@ -1,6 +1,7 @@
 // The project's single tables: [product], [folders], [install], [window], [batches] and
 // [output].
 #include <cstdint>
+#include <utility>
 
 #include "builder/project_sections.h"
 #include "payload/archive.h"
@@ -25,6 +26,24 @@ void ReadWizardPageOptions(Table& t, SettingsData* s) {
   if (!ok)
     t.Fail(pages, "wizard_page_options",
            "expected a list of up to 8 whole numbers from 0 to 4294967295");
+}
+
+// The background picture as the installer carries it: a packed DIB (header, palette, pixels).
+// A BMP file whose header is the 12-byte core header or the 40-byte information header (the
+// ones the installer draws) loses its 14-byte file header; any other file is carried as it is
+// (the installer then draws no picture).
+void ReadBackground(Table& t, SettingsData* s) {
+  core::String bytes;
+  if (!t.FileContents("background", &bytes)) return;
+  constexpr int kFileHeader = 14;
+  if (bytes.Length() > kFileHeader + 12 && bytes[0] == 'B' && bytes[1] == 'M') {
+    uint32_t header = 0;
+    for (int i = kFileHeader + 3; i >= kFileHeader; --i) {
+      header = (header << 8) | static_cast<unsigned char>(bytes[i]);
+    }
+    if (header == 12 || header == 40) bytes.DeleteFirst(kFileHeader);
+  }
+  s->background_bitmap = std::move(bytes);
 }
 
 }  // namespace
@@ -95,7 +114,9 @@ void ReadInstall(Table t, SettingsData* s) {
 
 void ReadWindow(Table t, SettingsData* s) {
   t.Text("title", &s->title_text);
-  s->TitleSize = 36;
+  // The sizes are factors: the title is drawn at 26 points times title_size, the subtitle at 16
+  // points times its size.
+  s->TitleSize = 1.0;
   t.Double("title_size", &s->TitleSize);
   s->TitleColor = 0xFFFFFF;
   t.Color("title_color", &s->TitleColor);
@@ -106,7 +127,7 @@ void ReadWindow(Table t, SettingsData* s) {
   s->BottomColor = 0x200000;
   t.Color("top_color", &s->TopColor);
   t.Color("bottom_color", &s->BottomColor);
-  t.FileContents("background", &s->background_bitmap);
+  ReadBackground(t, s);
   t.Number("background_tpi", INT32_MIN, INT32_MAX, &s->BitmapTPI);
   t.Number("bitmap_size", 0, payload::kMaxBitmapSize, &s->BitmapSize);
   t.U32("stretch_mode", &s->StretchMode);
@@ -116,7 +137,9 @@ void ReadWindow(Table t, SettingsData* s) {
   if (sub.Present()) {
     s->subtitle_position = 1;
     sub.Number("position", 1, 255, &s->subtitle_position);
+    s->subtitle_color = 0xFEFCEC;  // the installer's own subtitle colour, a light grey-blue
     sub.Color("color", &s->subtitle_color);
+    s->subtitle_size = 1.0;
     sub.Double("size", &s->subtitle_size);
     sub.RequiredText("text", "the subtitle's text", &s->subtitle_text);
     sub.Text("font", &s->subtitle_font);
@@ -145,6 +168,10 @@ void ReadOutput(Table t, Project* project) {
            {{"fast", static_cast<int64_t>(PackLevel::kFast)},
             {"maximum", static_cast<int64_t>(PackLevel::kMaximum)}},
            0, 1, &o.level);
+  t.Choice("packing",
+           {{"standard", static_cast<int64_t>(Packing::kStandard)},
+            {"lzma", static_cast<int64_t>(Packing::kLzma)}},
+           0, 1, &o.packing);
   t.Number("block_size", 4096, payload::kMaxArchivedFileSize, &o.block_size);
   const toml::node* in_file = t.Get("archive_in_file");
   if (in_file != nullptr) {

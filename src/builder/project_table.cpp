@@ -1,6 +1,8 @@
 // Typed reads of the project file's tables.
 #include "builder/project_table.h"
 
+#include "builder/code_page.h"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -25,7 +27,7 @@ core::FileTimestamp Stamp(const toml::date& d) {
 
 }  // namespace
 
-core::String ToString(const std::string& s) {
+core::String ToString(const std::string& s) {  // the bytes as they are
   return core::String(s.data(), static_cast<int>(s.size()));
 }
 
@@ -99,8 +101,19 @@ bool Table::Text(const char* key, std::string* out) {
 bool Table::Text(const char* key, core::String* out) {
   std::string s;
   if (!Text(key, &s)) return false;
-  *out = ToString(s);
-  return true;
+  uint32_t unmapped = 0;
+  if (Utf8ToCp1252(s, out, &unmapped)) return true;
+  Fail(Get(key), key, "holds " + CodePointName(unmapped) +
+                          ", a character that the installer's code page 1252 cannot show");
+  return false;
+}
+
+bool Table::LanguageText(const char* key, core::String* out) {
+  std::string s;
+  if (!Text(key, &s)) return false;
+  uint32_t unmapped = 0;
+  if (Utf8ToCp1252(s, out, &unmapped)) return true;
+  return Utf8ToUtf16WithMark(s, out);
 }
 
 bool Table::RequiredText(const char* key, const std::string& what, core::String* out) {

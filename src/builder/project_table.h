@@ -66,8 +66,14 @@ class Table {
   // Fails with "expected WHAT, found " and the node's kind.
   void Expected(const toml::node& node, const char* key, const std::string& what);
 
+  // A text as the project file holds it (UTF-8): for host paths.
   bool Text(const char* key, std::string* out);
+  // A text for the installer, in code page 1252; one with a character that code page 1252 cannot
+  // show fails the project at its line.
   bool Text(const char* key, core::String* out);
+  // A language text: in code page 1252 when it can be, otherwise in UTF-16 behind its byte-order
+  // mark (the engine shows such texts with the wide calls).
+  bool LanguageText(const char* key, core::String* out);
   // A required text: missing is an error ("missing; expected WHAT").
   bool RequiredText(const char* key, const std::string& what, core::String* out);
   bool Bool(const char* key, bool* out);

@@ -1,6 +1,8 @@
 // The fatal path: message formatting, the clean-up callbacks, the message handler and the exit.
 #include "core/fatal.h"
 
+#include "core/c_format.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -21,10 +23,14 @@ void RunCleanups() {
   for (int runs = 0; runs < kMaxFatalCleanups && g_cleanup_count > 0; ++runs) {
     void (*callback)() = g_cleanups[--g_cleanup_count];
     g_cleanups[g_cleanup_count] = nullptr;
+#if defined(__cpp_exceptions)
     try {
       callback();
     } catch (...) {
     }
+#else
+    callback();  // built without exceptions (the Windows build): nothing can throw here
+#endif
   }
 }
 
@@ -34,7 +40,7 @@ void Fatal(const char* format, ...) {
   char message[kFatalBufferSize];
   va_list args;
   va_start(args, format);
-  int written = std::vsnprintf(message, sizeof(message), format ? format : "", args);
+  int written = FormatV(message, sizeof(message), format ? format : "", args);
   va_end(args);
   if (written < 0) message[0] = '\0';
 
@@ -44,10 +50,14 @@ void Fatal(const char* format, ...) {
     FatalHandler handler = g_handler;
     if (handler != nullptr) {
       // An exception leaving the handler must not unwind out of a function that never returns.
+#if defined(__cpp_exceptions)
       try {
         handler(message);
       } catch (...) {
       }
+#else
+      handler(message);
+#endif
     }
   }
   std::exit(1);

@@ -4,13 +4,15 @@
 
 #include <cstddef>
 
+#include "core/c_format.h"
+
 namespace core {
 
 // Formats the message (at most 4,095 characters) and, on the first fatal error only, sets the
 // fatal-in-progress flag, runs the clean-up callbacks (at most 100, each removed before it is
 // called, exceptions ignored) and calls the fatal message handler. Then the process ends with
 // exit code 1 through the run-time library's exit. Never returns.
-[[noreturn]] void Fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void Fatal(const char* format, ...) CORE_C_FORMAT(1, 2);
 // "Internal Fatal Error\r\nModule: %s\r\nLine: %d".
 [[noreturn]] void FatalAt(const char* module, int line);
 #define FATAL_HERE() ::core::FatalAt(__FILE__, __LINE__)

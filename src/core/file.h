@@ -42,6 +42,8 @@ enum : uint32_t {
   FOPEN_SHARE_WRITE = 0x200,
   FOPEN_APPEND = 0x400,       // position at the end after opening
   FOPEN_PROBE = 0x800,        // close again at once: only the result code is wanted
+  FOPEN_SHARE_DELETE = 0x1000,  // others may delete the file meanwhile (and read one that the
+                                // system deletes when its handle closes)
   // The top three bits: where the name comes from.
   FOPEN_TEMP = 0x20000000,         // a new temporary file in the temporary directory
   FOPEN_TEMP_IN_DIR = 0x40000000,  // a new temporary file in the directory given as name

@@ -125,7 +125,8 @@ int File::Open(const String& name, uint32_t options, uint32_t attributes) {
     share_bits |= FOPEN_SHARE_WRITE;
   }
   const DWORD share = ((share_bits & FOPEN_SHARE_READ) ? FILE_SHARE_READ : 0) |
-                      ((share_bits & FOPEN_SHARE_WRITE) ? FILE_SHARE_WRITE : 0);
+                      ((share_bits & FOPEN_SHARE_WRITE) ? FILE_SHARE_WRITE : 0) |
+                      ((options & FOPEN_SHARE_DELETE) ? FILE_SHARE_DELETE : 0);
 
   DWORD disposition = Disposition(options);
   String path;
@@ -280,12 +281,14 @@ bool File::WriteToHandle(const char* bytes, int n) {
       SetSystemError(GetLastError());
       return false;
     }
-    if (written != static_cast<DWORD>(piece)) {
+    // A short write (Wine's answer on a drive that fills up) goes on with the rest, so that the
+    // next call fails with the system's own reason, the full drive, rather than none.
+    if (written == 0) {
       SetError("Not all data could be written");
       return false;
     }
-    bytes += piece;
-    n -= piece;
+    bytes += written;
+    n -= static_cast<int>(written);
   }
   return true;
 }
@@ -494,7 +497,9 @@ int LoadFile(const String& name, String* out) {
   out->Clear();
   if (name.IsEmpty()) return FILE_ERROR_INVALID_NAME;
   File file;
-  const int code = file.Open(name, FOPEN_FOR_READING, kSequentialScan);
+  // Reading all of a file at once locks nothing against its deletion: a file that another
+  // handle will delete when it closes (the installation's step log) can still be read.
+  const int code = file.Open(name, FOPEN_FOR_READING | FOPEN_SHARE_DELETE, kSequentialScan);
   if (code != FILE_OK) return code;
   const int64_t size = file.Size64();
   if (size < 0) return FILE_ERROR_READ;

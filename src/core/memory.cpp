@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "core/c_format.h"
 #include "core/fatal.h"
 
 namespace core {
@@ -65,7 +66,7 @@ void CopyStackWords(uint32_t* words) {
 [[noreturn]] void ReportOutOfMemory(size_t requested) {
   char report[kReportBufferSize];
   const unsigned size = static_cast<unsigned>(requested);
-  int used = std::snprintf(
+  int used = FormatInto(
       report, sizeof(report),
       "%s.\r\nAdvice: %s\r\nRequested size = %u (0x%08X)\r\n\r\nStack contents:", "Out Of Memory",
       g_advice, size, size);
@@ -73,7 +74,7 @@ void CopyStackWords(uint32_t* words) {
   uint32_t words[kStackWords];
   CopyStackWords(words);
   for (int i = 0; i < kStackWords && used < kReportBufferSize - 1; ++i) {
-    int n = std::snprintf(report + used, sizeof(report) - used, "%c%08X", i % 8 == 0 ? '\r' : ' ',
+    int n = FormatInto(report + used, sizeof(report) - used, "%c%08X", i % 8 == 0 ? '\r' : ' ',
                           static_cast<unsigned>(words[i]));
     if (n < 0) break;
     used += n;
@@ -82,10 +83,8 @@ void CopyStackWords(uint32_t* words) {
 }
 
 // The run-time library's allocation-failure handler for operator new. The size of the failed
-// request is not known here.
-void NewHandler() {
-  if (!HandleOutOfMemory(0)) throw std::bad_alloc();
-}
+// request is not known here. HandleOutOfMemory returns only when a retry is due.
+void NewHandler() { HandleOutOfMemory(0); }
 
 struct InstallNewHandler {
   InstallNewHandler() { std::set_new_handler(&NewHandler); }
@@ -119,10 +118,15 @@ bool HandleOutOfMemory(size_t requested) {
     bool freed = false;
     for (MemoryRelease* release = g_releases; release != nullptr;) {
       MemoryRelease* next = release->next_;  // FreeMemory may destroy the object itself
+#if defined(__cpp_exceptions)
       try {
         if (release->FreeMemory()) freed = true;
       } catch (...) {
       }
+#else
+      // Built without exceptions (the Windows build): nothing can throw here.
+      if (release->FreeMemory()) freed = true;
+#endif
       release = next;
     }
     if (freed) return true;
@@ -165,16 +169,17 @@ bool SetNewMode(bool call_handler) {
 #ifdef _WIN32
 // The engine's operator new, so that a failed object allocation reports its size. The other
 // forms of the run-time library (arrays, no-throw) come through this one. A new-handler other
-// than the library's own, installed later, is honoured.
+// than the library's own, installed later, is honoured; with none, the failure goes to the
+// out-of-memory handler as well, since the engine is built without exceptions and a bad_alloc
+// could not be caught anywhere.
 void* operator new(std::size_t size) {
   if (size == 0) size = 1;
   for (;;) {
     void* block = std::malloc(size);
     if (block != nullptr) return block;
     std::new_handler handler = std::get_new_handler();
-    if (handler == nullptr) throw std::bad_alloc();
-    if (handler == &core::NewHandler) {
-      if (!core::HandleOutOfMemory(size)) throw std::bad_alloc();
+    if (handler == nullptr || handler == &core::NewHandler) {
+      core::HandleOutOfMemory(size);
     } else {
       handler();
     }

@@ -11,15 +11,13 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdint>
-#include <cstdio>  // on mingw-w64 it names the printf flavour in use
+#include <cstdio>
 
-// printf-style format checking; mingw-w64 uses its C99 printf, which the plain "printf" archetype
-// does not describe there.
-#if defined(__MINGW_PRINTF_FORMAT)
-#define CORE_PRINTF_FORMAT(f, a) __attribute__((format(__MINGW_PRINTF_FORMAT, f, a)))
-#else
-#define CORE_PRINTF_FORMAT(f, a) __attribute__((format(printf, f, a)))
-#endif
+#include "core/c_format.h"
+
+// printf-style format checking against the C runtime that formats (core/c_format.h): msvcrt's
+// conversions on Windows.
+#define CORE_PRINTF_FORMAT(f, a) CORE_C_FORMAT(f, a)
 
 namespace core {
 

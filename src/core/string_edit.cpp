@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/c_format.h"
 #include "core/fatal.h"
 #include "core/string.h"
 
@@ -125,14 +126,14 @@ void String::AppendFormatV(const char* format, va_list args) {
   char small[kSmallFormatSize];
   va_list again;
   va_copy(again, args);
-  const int n = vsnprintf(small, sizeof small, format, args);
+  const int n = core::FormatV(small, sizeof small, format, args);
   if (n < static_cast<int>(sizeof small)) {
     va_end(again);
     if (n > 0) Append(small, n);
     return;
   }
   char* buffer = static_cast<char*>(core::Allocate(kFormatBufferSize));
-  const int m = vsnprintf(buffer, kFormatBufferSize, format, again);
+  const int m = core::FormatV(buffer, kFormatBufferSize, format, again);
   va_end(again);
   if (m > 0) Append(buffer, m < kFormatBufferSize ? m : kFormatBufferSize - 1);
   core::Free(buffer);

@@ -20,8 +20,8 @@ int ExitCodeFor(RunOutcome outcome, uint32_t f3, int classic_code);
 
 // Ends the process in order: destroys the current wizard dialog, minimises and destroys the
 // installer window, dispatches the waiting messages, closes and deletes the temporary log file,
-// waits for the notification thread, uninitialises OLE and exits with exit_code (0 after an
-// uninstallation, 1 otherwise). Never returns.
+// waits for the notification worker (for a minute at most), uninitialises OLE and exits with
+// exit_code (0 after an uninstallation, 1 otherwise). Never returns.
 [[noreturn]] void ExitInstaller(int exit_code);
 
 // ExitInstaller with the code of the outcome under the current settings' F3.

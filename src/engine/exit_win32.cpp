@@ -4,6 +4,7 @@
 
 #include <ole2.h>
 
+#include "engine/notification.h"
 #include "engine/process_state_win32.h"
 #include "engine/state.h"
 #include "payload/settings.h"
@@ -42,10 +43,7 @@ void ExitInstaller(int exit_code) {
   const core::String log_name = process.temporary_log.Name();
   process.temporary_log.Close();
   if (!log_name.IsEmpty()) core::DeleteFile(log_name, 0);
-  if (process.notification_thread.IsValid()) {
-    WaitForSingleObject(process.notification_thread.Get(), INFINITE);
-    process.notification_thread.Reset();
-  }
+  FinishNotification();
   OleUninitialize();
   ExitProcess(static_cast<UINT>(exit_code));
 }

@@ -83,7 +83,11 @@ bool WriteReport(const core::String& path, bool reinstall, const core::String& f
 }  // namespace
 
 bool OpenStepLog() {
-  return StepLog().Open(core::String(), core::FOPEN_TEMP | core::FOPEN_SHARE_READ) == core::FILE_OK;
+  // The system deletes the file when its handle closes, also when the process is killed before
+  // its exit could delete it: an interrupted installation leaves no step log in the temporary
+  // folder. (The log is only ever read through this handle.)
+  return StepLog().Open(core::String(), core::FOPEN_TEMP | core::FOPEN_SHARE_READ,
+                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE) == core::FILE_OK;
 }
 
 bool Write(const char* text) {

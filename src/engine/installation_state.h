@@ -26,6 +26,10 @@ struct InstallationState {
   core::String earlier_location;
   core::String earlier_version;
 
+  // The outermost of the folders that the wizard created for the installation directory (the
+  // directory itself or a parent that was missing); empty when it created none.
+  core::String created_folder_root;
+
   // The summary page's choices (preset for automatic mode): open the first exit file, run the
   // exit program, show the log, open the second exit file.
   bool open_exit_file = false;

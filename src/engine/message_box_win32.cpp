@@ -5,8 +5,10 @@
 
 #include "core/fatal.h"
 #include "core/string.h"
+#include "core/wide_text_win32.h"
 #include "engine/command_line.h"
 #include "engine/process_state_win32.h"
+#include "engine/progress.h"
 #include "engine/state.h"
 #include "payload/language.h"
 #include "payload/language_ids.h"
@@ -14,13 +16,92 @@
 #include "payload/settings_flags.h"
 
 namespace engine {
+namespace {
 
-HWND BoxOwner() { return Process().installer_window; }
+// The buttons that get the language table's labels.
+struct ButtonLabel {
+  int id;
+  int string;
+};
+constexpr ButtonLabel kButtonLabels[] = {
+    {IDYES, payload::kStringYesButton},
+    {IDNO, payload::kStringNoButton},
+    {IDCANCEL, payload::kStringCancelButton},
+    {IDRETRY, payload::kStringRetryButton},
+};
+
+// The one-shot hook of the box being shown (the boxes run on the main thread, one at a time; a
+// box that a hook's work opens would not find the hook again).
+HHOOK g_box_hook = nullptr;
+
+void RemoveBoxHook() {
+  if (g_box_hook != nullptr) {
+    UnhookWindowsHookEx(g_box_hook);
+    g_box_hook = nullptr;
+  }
+}
+
+// Sets a control's text through the wide call when the text converts, else the 8-bit call.
+void SetLabel(HWND control, const core::String& text) {
+  core::String wide;
+  if (core::ToWideText(text, &wide) && SetWindowTextW(control, wide.Wide())) return;
+  SetWindowTextA(control, core::ToNarrowText(text).Text());
+}
+
+void DecorateBox(HWND box) {
+  for (const ButtonLabel& label : kButtonLabels) {
+    const HWND button = GetDlgItem(box, label.id);
+    if (button == nullptr) continue;
+    const core::String text = payload::LanguageString(label.string);
+    if (!text.IsBlank() && !(core::HasWideMark(text) && text.Length() <= 2)) {
+      SetLabel(button, text);
+    }
+  }
+  const HICON icon = Process().small_icon;
+  if ((payload::Settings().F2 & payload::kF2DialogIcons) != 0 && icon != nullptr) {
+    SendMessageW(box, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    SendMessageW(box, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  }
+}
+
+LRESULT CALLBACK BoxHookProc(int code, WPARAM wparam, LPARAM lparam) {
+  const HHOOK hook = g_box_hook;
+  if (code == HCBT_ACTIVATE) {
+    RemoveBoxHook();
+    DecorateBox(reinterpret_cast<HWND>(wparam));
+  }
+  return CallNextHookEx(hook, code, wparam, lparam);
+}
+
+}  // namespace
+
+HWND BoxOwner() {
+  const HWND page = ProgressPage().page;
+  if (page != nullptr && IsWindow(page)) return page;
+  return Process().installer_window;
+}
+
+void SetInstallerWindow(HWND window) { Process().installer_window = window; }
 
 int ShowMessage(const char* text, const char* caption, UINT style, HWND owner) {
-  if (caption == nullptr) caption = core::ApplicationName();
+  const core::String message = core::TextFromPointer(text);
+  const core::String title = caption == nullptr ? core::String(core::ApplicationName())
+                                                : core::TextFromPointer(caption);
   if (owner == nullptr) owner = BoxOwner();
-  return MessageBoxA(owner, text != nullptr ? text : "", caption, style);
+  RemoveBoxHook();
+  g_box_hook = SetWindowsHookExW(WH_CBT, &BoxHookProc, nullptr, GetCurrentThreadId());
+
+  int result = 0;
+  core::String wide_message, wide_title;
+  if (core::ToWideText(message, &wide_message) && core::ToWideText(title, &wide_title)) {
+    result = MessageBoxW(owner, wide_message.Wide(), wide_title.Wide(), style);
+  }
+  if (result == 0) {
+    result = MessageBoxA(owner, core::ToNarrowText(message).Text(),
+                         core::ToNarrowText(title).Text(), style);
+  }
+  RemoveBoxHook();
+  return result;
 }
 
 const char* ErrorCaption() {
@@ -31,12 +112,13 @@ const char* ErrorCaption() {
 }
 
 void ShowError(const char* text) {
-  if (core::String(text).IsBlank()) return;
+  const core::String message = core::TextFromPointer(text);
+  if (message.IsBlank()) return;
   if (Options().automatic_mode &&
       (payload::Settings().F2 & payload::kF2ErrorsInAutomaticMode) == 0) {
     return;
   }
-  ShowMessage(text, ErrorCaption(), MB_OK | MB_ICONERROR);
+  ShowMessage(message.Text(), ErrorCaption(), MB_OK | MB_ICONERROR);
 }
 
 void ShowErrorFormat(const char* format, ...) {

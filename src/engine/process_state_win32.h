@@ -1,6 +1,6 @@
 // Process-wide handles that the entry keeps and that ExitInstaller releases. Each later phase
 // fills its own holder here: the installer window and the wizard pages set their windows, the
-// installation log sets the temporary log file, the notification start sets its thread.
+// installation log sets the temporary log file (the notification keeps its worker itself).
 #pragma once
 
 #include "core/file.h"
@@ -18,7 +18,6 @@ struct ProcessHandles {
   // with FOPEN_TEMP by OpenStepLog; its Name() is the path). Closed, with an empty name,
   // until an installation opens it; CloseStepLog and ExitInstaller close and delete it.
   core::File temporary_log;
-  core::KernelHandle notification_thread;  // the notification worker, once started
 };
 
 // The process's handles (a member of the state record, engine/state.h); they live until the

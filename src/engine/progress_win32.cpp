@@ -134,6 +134,12 @@ bool PumpMessages() {
   bool ended = false;
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    // The modeless progress page's own keys (Esc, Tab, Enter) go to its dialog manager.
+    HWND page = ProgressPage().page;
+    if (page != nullptr && msg.message != WM_DESTROY && msg.message != WM_QUIT &&
+        IsDialogMessageW(page, &msg)) {
+      continue;
+    }
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
     if (msg.message == WM_DESTROY || msg.message == WM_QUIT) ended = true;

@@ -20,6 +20,7 @@
 #include "engine/installation_state.h"
 #include "engine/path_variables.h"
 #include "engine/uninstall_record.h"
+#include "engine/window_state.h"
 #include "payload/payload_state.h"
 
 #ifdef _WIN32
@@ -44,6 +45,8 @@ struct State {
   // Where the installation-specific path variables take their values
   // (ActiveInstallationValueSources()).
   InstallationValueSources installation_values = DefaultInstallationValueSources();
+  // The installer window's title fallback and background pictures (InstallerWindow... of ui).
+  WindowState window;
 #ifdef _WIN32
   ProcessHandles process;               // Process()
   ProgressPageHandles progress_page;    // ProgressPage()

@@ -235,8 +235,9 @@ enum class WriteOutcome {
 
 // One attempt: opens the destination for writing (create or truncate), writes the contents and
 // closes it. Unverified contents are final once written, so their times go on through the write
-// handle before it closes; verified ones are read back after the close. *error is the last error
-// after the failing open or write, or after the comparison when the contents differ.
+// handle before it closes; verified ones are read back after the close. A file that a full drive
+// cut short is deleted. *error is the last error after the failing open or write, or after
+// the comparison when the contents differ.
 WriteOutcome WriteOnce(const core::String& destination, payload::FileContents& contents,
                        int64_t size, const core::FileTimestamp& time, bool verify,
                        DWORD* error) {
@@ -249,7 +250,17 @@ WriteOutcome WriteOnce(const core::String& destination, payload::FileContents& c
   *error = GetLastError();
   if (written && !verify) SetTimesThroughHandle(file, time);
   file.Close();
-  if (!written) return WriteOutcome::kFailed;
+  if (!written) {
+    // A file cut short by a full drive holds neither the old contents nor the new ones, and it
+    // keeps the space that the files after it, the uninstaller and its record need: it goes.
+    // (Other write failures leave the file alone: under Wine an open for writing can succeed on
+    // a read-only file whose write then fails, and that file still holds its old contents.)
+    if (*error == ERROR_DISK_FULL || *error == ERROR_HANDLE_DISK_FULL) {
+      core::DeleteFile(destination, 0);
+      SetLastError(*error);
+    }
+    return WriteOutcome::kFailed;
+  }
   if (verify && !ContentsMatch(destination, contents, size)) {
     *error = GetLastError();
     return WriteOutcome::kMismatch;

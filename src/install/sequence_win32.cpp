@@ -197,10 +197,7 @@ void RunExitActions() {
   const engine::CommandLineOptions& options = engine::Options();
 
   engine::OpenStepLog();
-  if ((settings.F3 & payload::kF3RestorePoint) != 0) {
-    engine::Write("Creating restore point...");
-    engine::Write(engine::CreateRestorePoint() ? "OK\r\n" : "FAILED\r\n");
-  }
+  engine::BeginInstallationRestorePoint(engine::InstallationRestorePoint());
 
   engine::SetProgress(1);
   if ((settings.F2 & payload::kF2GrantFolderRights) != 0) {
@@ -274,11 +271,9 @@ void RunExitActions() {
   const core::String& url = state.upgrade    ? settings.upgrade_notify_url
                             : state.reinstall ? settings.reinstall_notify_url
                                               : settings.install_notify_url;
-  if (!url.IsEmpty()) engine::StartNotification(url);
+  if (!url.IsEmpty()) engine::SendNotification(url);
   RefreshDesktop();
-  if ((settings.F3 & payload::kF3RestorePoint) != 0 && !engine::CommitRestorePoint()) {
-    engine::Write("Failed to commit restore point.\r\n");
-  }
+  engine::CommitInstallationRestorePoint(engine::InstallationRestorePoint());
 
   engine::HoldStatus();
   ui::CloseProgressPage();

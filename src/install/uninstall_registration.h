@@ -97,8 +97,9 @@ core::String PlaceUninstaller();
 // which leaves the file as it was (the step log names the failure).
 bool ReplaceIcon(const core::String& executable, const core::String& icon_bytes);
 // Writes the uninstall key (system default security) and the install-folder value; true when the
-// key was written and "UninstallString" reads back as written. A failure goes to the failure
-// summary once.
+// key was written and "UninstallString" reads back as written. The key is not written when the
+// uninstaller that PlaceUninstaller was to place is missing and not due at the restart. A failure
+// goes to the failure summary once.
 bool RegisterUninstall();
 #endif
 

@@ -28,6 +28,10 @@ namespace {
 
 core::String InstallationFolder() { return engine::Options().installation_directory; }
 
+// Whether the last PlaceUninstaller could neither write the uninstaller nor register it for the
+// next restart; RegisterUninstall reads it once.
+bool uninstaller_not_placed = false;
+
 // The installer's own file as the system names its module.
 core::String ModuleFileName() {
   char buffer[MAX_PATH + 1];
@@ -51,13 +55,13 @@ bool OpenUninstallKeyForReading(const core::String& uninstall_name, core::Regist
 }
 
 // The in-use replacement of the uninstaller copy: a temporary copy beside it, moved over it at
-// the next restart.
-void ScheduleUninstallerReplacement(const core::String& installer, const core::String& path) {
+// the next restart; true when the move is registered.
+bool ScheduleUninstallerReplacement(const core::String& installer, const core::String& path) {
   const core::String temporary =
       core::MakeTempFile(core::DirectoryPart(path), core::String(), core::FTEMP_NO_FALLBACK);
   if (temporary.IsEmpty()) {
     engine::AddFailure(kNoTemporaryFileForReplacement, path.Text(), core::LastErrorMessage().Text());
-    return;
+    return false;
   }
   core::GrantFileFullAccess(temporary);
   const bool copied = core::CopyFile(installer, temporary, 0);
@@ -66,17 +70,18 @@ void ScheduleUninstallerReplacement(const core::String& installer, const core::S
   if (!copied) {
     core::DeleteFile(temporary, 0);
     engine::AddFailure(kNoTemporaryFileForReplacement, path.Text(), core::SystemMessage(copy_error).Text());
-    return;
+    return false;
   }
   const core::String short_temporary = core::ShortPath(temporary);
   if (core::MoveFile(short_temporary, path, core::FMOVE_AT_RESTART)) {
     payload::Settings().F1 |= payload::kF1RestartRequired;
     engine::WriteFormat(kRegisteredForReplacement, path.Text(), temporary.Text());
-    return;
+    return true;
   }
   const core::String message = core::LastErrorMessage();
   engine::AddFailure(kReplacementNotRegistered, path.Text(), temporary.Text(), message.Text());
   core::DeleteFile(temporary, 0);
+  return false;
 }
 
 // The values of the uninstall key in their order; false when "UninstallString" could not be
@@ -277,10 +282,12 @@ core::String PlaceUninstaller() {
     if (result.installed && !settings.uninstaller_icon.IsEmpty()) {
       ReplaceIcon(path, settings.uninstaller_icon);
     }
+    uninstaller_not_placed = !result.installed && !result.replaced_at_restart;
     return path;
   }
   const core::String installer = ModuleFileName();
-  if (!core::CopyFile(installer, path, 0)) ScheduleUninstallerReplacement(installer, path);
+  uninstaller_not_placed =
+      !core::CopyFile(installer, path, 0) && !ScheduleUninstallerReplacement(installer, path);
   return path;
 }
 
@@ -289,7 +296,12 @@ bool RegisterUninstall() {
   const core::String uninstall_command = UninstallCommand(UninstallerPath(), UninstallName());
   core::String message;
   bool registered = false;
-  {
+  // A key whose uninstaller is missing (a full drive refused it, no earlier one is there and none
+  // comes at the restart) would list a product that nothing can remove: it is not written.
+  const bool uninstaller_missing =
+      uninstaller_not_placed && !core::FileExists(UninstallerPath());
+  uninstaller_not_placed = false;
+  if (!uninstaller_missing) {
     core::RegistryKey key;
     if (key.Open(HKEY_LOCAL_MACHINE, UninstallKeyPath(UninstallName()).Text(),
                  core::REGKEY_DEFAULT_SECURITY, core::kRegistryReadWrite) != 0) {

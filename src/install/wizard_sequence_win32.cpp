@@ -2,6 +2,7 @@
 #include "install/wizard_sequence.h"
 
 #include "core/file.h"
+#include "core/path.h"
 #include "core/registry.h"
 #include "core/system_message.h"
 #include "core/text_fill.h"
@@ -146,11 +147,49 @@ bool TakeRegistryDirectory() {
   return true;
 }
 
+core::String& CreatedFolderRoot() { return engine::Installation().created_folder_root; }
+
+// The outermost missing folder of a path (the path itself when only it is missing; empty when
+// it exists).
+core::String OutermostMissingFolder(const core::String& directory) {
+  core::String missing;
+  core::String probe = directory;
+  probe.TrimRight("\\");
+  while (probe.Length() > 3 && !core::DirectoryExists(probe)) {
+    missing = probe;
+    const core::String parent = core::DirectoryPart(probe);
+    if (parent.Length() >= probe.Length()) break;
+    probe = parent;
+    probe.TrimRight("\\");
+  }
+  return missing;
+}
+
+// Removes the folders that the wizard created when they are still empty: a Cancel after the
+// directory loop leaves nothing behind.
+void RemoveCreatedFolders() {
+  const core::String root = CreatedFolderRoot();
+  if (root.IsEmpty()) return;
+  core::String folder = engine::Options().installation_directory;
+  folder.TrimRight("\\");
+  while (folder.Length() >= root.Length() && folder.Length() > 3) {
+    if (!core::RemoveDirectory(folder)) break;
+    if (folder.EqualsNoCase(root)) break;
+    folder = core::DirectoryPart(folder);
+    folder.TrimRight("\\");
+  }
+  CreatedFolderRoot().Clear();
+}
+
 // Creates a missing installation folder with its parents; false (after the error box) when
 // that fails.
 bool CreateInstallationFolder(const core::String& directory) {
   if (core::DirectoryExists(directory)) return true;
-  if (core::CreateDirectories(directory)) return true;
+  const core::String missing = OutermostMissingFolder(directory);
+  if (core::CreateDirectories(directory)) {
+    CreatedFolderRoot() = missing;
+    return true;
+  }
   const core::String reason = core::LastErrorMessage();
   core::String text = String(kStringCannotCreateFolder);
   text.Append("\r\n");
@@ -252,7 +291,7 @@ void ChooseDirectory(bool existing_installation) {
     return;
   }
   for (;;) {
-    if (!ui::RunDirectoryPage()) CancelInstallation();
+    if (!ui::RunDirectoryPage(&SpaceNeededOn)) CancelInstallation();
     core::String directory = options.installation_directory;
     directory.Trim();
     if (directory.IsEmpty()) continue;
@@ -277,20 +316,15 @@ void PresetSummaryChoices() {
 
 }  // namespace
 
-void CancelInstallation() {
-  const engine::CommandLineOptions& options = engine::Options();
-  if (!options.automatic_mode) {
-    const bool uninstalling = options.uninstall_requested;
-    engine::ShowMessage(
-        String(uninstalling ? kStringUninstallationCancelled : kStringInstallationCancelled).Text(),
-                String(uninstalling ? kStringUninstallingCaption : kStringInstallerCaption)
-                    .Text(),
-                MB_OK | MB_ICONEXCLAMATION);
-  }
-  engine::ExitWithOutcome(engine::RunOutcome::kCancelled, 1);
-}
+void CancelInstallation() { ui::CancelInstallation(); }
+
+namespace {
+// The summary page as the installation's closing step runs it.
+void RunSummary() { ui::RunSummaryPage(); }
+}  // namespace
 
 void RunWizardFirstPart() {
+  engine::SetSummaryPageRunner(&RunSummary);
   if (!ui::RunGreetingPage()) EndInstallation();
   if (!ui::RunPasswordPage()) EndInstallation();
   if (!ui::RunLicencePages()) EndInstallation();
@@ -310,6 +344,7 @@ void RunWizardSecondPart(bool directory_given) {
   }
   if (!options.automatic_mode && (settings.F2 & payload::kF2StartMenuPage) != 0 && !existing &&
       !ui::RunStartMenuPage()) {
+    RemoveCreatedFolders();
     CancelInstallation();
   }
   if ((settings.F2 & payload::kF2ProgressPage) != 0) ui::OpenProgressPage(false);

@@ -14,6 +14,7 @@
 #include "payload/archive_hooks.h"
 #include "payload/language.h"
 #include "payload/language_ids.h"
+#include "payload/lzma_block.h"
 #include "payload/packed.h"
 #include "payload/running_checksum.h"
 
@@ -289,7 +290,9 @@ void ArchiveReader::QueueNextBlock() {
   Chunk chunk;
   chunk.block_position = block_position;
   if (settings_.packed_blocks) {
-    if (!Unpack(content, length, &chunk.owned)) Corrupt(kCorruptBlockUnpack);
+    const bool unpacked = settings_.lzma_blocks ? UnpackLzmaBlock(content, length, &chunk.owned)
+                                                : Unpack(content, length, &chunk.owned);
+    if (!unpacked) Corrupt(kCorruptBlockUnpack);
     chunk.length = chunk.owned.Length();
   } else if (stream_ != nullptr) {
     chunk.owned.Assign(content, length);

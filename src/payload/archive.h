@@ -123,6 +123,7 @@ struct ArchiveFigures {
 // The settings that the archive reader follows.
 struct ArchiveSettings {
   bool packed_blocks = false;          // F1 bit 0x20: block contents are packed
+  bool lzma_blocks = false;            // F3 bit 0x20: packed blocks are LZMA blocks
   bool check_block_checksums = false;  // F2 bit 0x1: block checksums are tested
   bool archive_in_file = false;        // the archive is read from the file, not the mapped section
   core::String volume_base_name;       // names the continuation volumes ("%s%d.ZOV")

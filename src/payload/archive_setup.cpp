@@ -17,6 +17,7 @@ ArchiveSetup SetUpArchive(const PayloadInfo& opened, const InstallSettings& sett
 
   ArchiveSettings& archive_settings = setup.settings;
   archive_settings.packed_blocks = (settings.F1 & kF1PackedBlocks) != 0;
+  archive_settings.lzma_blocks = (settings.F3 & kF3LzmaBlocks) != 0;
   archive_settings.check_block_checksums = access.check_block_checksums;
   archive_settings.archive_in_file = settings.archive_in_file != 0;
   archive_settings.volume_base_name = settings.volume_base_name;

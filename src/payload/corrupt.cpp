@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/c_format.h"
 #include "core/fatal.h"
 #include "payload/language.h"
 #include "payload/language_ids.h"
@@ -60,7 +61,7 @@ core::String FormatCorruptText(const char* format, int code) {
       // The conversion is built here from digits, flags and one integer type only.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-      int written = std::snprintf(number, sizeof(number), conversion, code);
+      int written = core::FormatInto(number, sizeof(number), conversion, code);
 #pragma GCC diagnostic pop
       if (written > 0)
         out.Append(number, written < static_cast<int>(sizeof(number))

@@ -5,6 +5,9 @@
 
 namespace payload {
 
+// --- the installer window ---
+constexpr int kStringProductTitle = 0;             // the window's title when it has none
+
 // --- existing installation ---
 constexpr int kStringExistingInstallationCaption = 2;
 constexpr int kStringAlreadyInstalled = 3;         // versions not compared
@@ -28,6 +31,7 @@ constexpr int kStringCorruptInstaller = 13;
 constexpr int kStringRegistering = 32;
 constexpr int kStringFinishing = 36;
 constexpr int kStringInstallingFiles = 54;         // also the quiet status of each file
+constexpr int kStringCreatingRestorePoint = 97;    // while the restore point is begun
 constexpr int kStringRefusedWindows = 61;          // a format with the Windows version
 constexpr int kStringAdministratorRequired = 77;
 constexpr int kStringAdministratorRecommended = 78;
@@ -92,6 +96,35 @@ constexpr int kStringRemovingRegistryEntries = 69;
 constexpr int kStringRemovingAssociations = 70;
 constexpr int kStringAskRestartAfterUninstall = 74;
 
+// --- the wizard pages ---
+constexpr int kStringGreeting = 1;
+constexpr int kStringDirectoryPrompt = 11;         // also the folder browser's title
+constexpr int kStringLicenceTitle = 44;
+constexpr int kStringAcceptButton = 45;
+constexpr int kStringDeclineButton = 46;
+constexpr int kStringLicencePrompt = 47;
+constexpr int kStringNextButton = 48;
+constexpr int kStringReadmeTitle = 50;
+constexpr int kStringReadmePrompt = 51;
+constexpr int kStringBrowseButton = 52;
+constexpr int kStringPasswordCaption = 75;
+constexpr int kStringPasswordPrompt = 76;
+constexpr int kStringLanguagePrompt = 82;
+constexpr int kStringOpenFileBox = 83;             // summary check box 1023
+constexpr int kStringRunProgramBox = 84;           // summary check box 1025
+constexpr int kStringShowLogBox = 85;              // summary check box 1027
+constexpr int kStringOpenSecondFileBox = 87;       // summary check box 1029
+constexpr int kStringStartMenuPrompt = 88;
+constexpr int kStringStartMenuTitle = 89;
+constexpr int kStringInstallButton = 90;
+constexpr int kStringSpaceNeeded = 92;
+constexpr int kStringSpaceFree = 93;
+constexpr int kStringLanguageTitle = 94;
+constexpr int kStringFinishButton = 95;
+constexpr int kStringWrongPassword = 102;
+constexpr int kStringGreetingTitle = 103;          // header-band family
+constexpr int kStringUninstallButton = 104;
+
 // --- shortcuts and the copied texts ---
 constexpr int kStringUninstallShortcutName = 33;
 constexpr int kStringDefaultShortcutName = 38;     // a format with the target's file name
@@ -106,6 +139,8 @@ constexpr int kFilledStrings[] = {
     kStringProgramFilesFolder, kStringInsertDisk,     kStringAskShowLog,
     kStringAskRemoveFont,  kStringAskRemoveSharedFile, kStringRefusedWindows,
     kStringNotWritable,    kStringReadOnlyDrive,      kStringDefaultShortcutName,
+    kStringLowSpace,       kStringExistingFolder,     kStringNewFolder,
+    kStringCloseRunningProgram,
 };
 
 }  // namespace payload

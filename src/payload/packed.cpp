@@ -1,15 +1,27 @@
 // The unpacker of the packed-data format, and the scrambling of the settings block.
 //
-// The unpacker is a hot path: the bit stream is read through a 64-bit buffer refilled a word at
-// a time (byte by byte only in the last eight bytes), literal runs and copies move whole words,
-// and the output is one block of exactly U bytes (plus a few bytes of slack for the word-wise
-// stores) that becomes the result String without a further copy.
+// The unpacker is a hot path, and it ships in a 32-bit engine: the fast path reads the stream as
+// 32-bit words at a byte pointer and a bit offset (no bit buffer to refill), takes the start of
+// most operations from one table look-up, and moves literal runs and copies as whole 32-bit
+// words; the operations it does not take (very wide numbers, the stream's last bytes) go through
+// a general reader. The output is one block of exactly U bytes (plus a few bytes of slack for
+// the word-wise stores) that becomes the result String without a further copy. This file is
+// built for speed even where the rest of the engine is built for size.
 #include "payload/packed.h"
 
 #include <climits>
 #include <cstring>
 
 #include "core/fatal.h"
+
+// The hot helpers are inlined whatever the optimisation level of the build.
+#if defined(__GNUC__)
+#define VANTORELL_HOT_INLINE inline __attribute__((always_inline))
+#define VANTORELL_RARE(condition) __builtin_expect(!!(condition), 0)
+#else
+#define VANTORELL_HOT_INLINE inline
+#define VANTORELL_RARE(condition) (condition)
+#endif
 
 namespace payload {
 namespace {
@@ -27,17 +39,22 @@ constexpr uint64_t kPlausibleExtra = 64u << 10;
 
 // The start of most operations (selector and first number of a literal run or a copy) fits in
 // kHeadBits bits; a table indexed by them gives the operation at once. An entry holds the bits
-// taken (0: decode bit by bit), the kind and the literal count or copy length.
+// taken (bits 0-3; 0: decode bit by bit), the kind (bits 4-5) and the literal count (at most 64)
+// or copy length (at most 19) in bits 8-15.
 constexpr int kHeadBits = 10;
 enum Kind : uint32_t { kLiteralRun = 0, kCopy = 1, kRun = 2 };
 
 struct HeadTable {
-  uint32_t entry[1 << kHeadBits];
+  uint16_t entry[1 << kHeadBits];
 };
 
-constexpr uint32_t HeadEntry(uint32_t bits, Kind kind, uint32_t value) {
-  return bits | kind << 8 | value << 16;
+constexpr uint16_t HeadEntry(uint32_t bits, Kind kind, uint32_t value) {
+  return static_cast<uint16_t>(bits | kind << 4 | value << 8);
 }
+
+constexpr uint32_t HeadBits(uint32_t head) { return head & 0xF; }
+constexpr uint32_t HeadKind(uint32_t head) { return (head >> 4) & 0x3; }
+constexpr uint32_t HeadValue(uint32_t head) { return head >> 8; }
 
 constexpr HeadTable MakeHeadTable() {
   HeadTable table{};
@@ -60,6 +77,8 @@ constexpr HeadTable MakeHeadTable() {
 }
 
 constexpr HeadTable kHeads = MakeHeadTable();
+// With 10 bits a head's count is at most 64 (a literal run with two prefix ones): it fits its byte.
+static_assert(kHeadBits <= 10, "a wider head table needs wider entries");
 
 inline uint64_t Load64(const unsigned char* p) {
   uint64_t v;
@@ -257,74 +276,314 @@ inline void Fill(unsigned char* dst, unsigned char byte, uint32_t count) {
   Store64(dst + 8, pattern);
 }
 
+// One operation of the stream at bit position *position, decoded through the general reader that
+// copes with every width and with the stream's end. Advances *position and *produced; false when
+// the operation fails (see Decode).
+template <bool kWrite>
+bool GeneralOperation(const unsigned char* stream, size_t size, uint32_t u, unsigned char* out,
+                      int64_t* position, uint32_t* produced) {
+  BitReader reader(stream, size);
+  reader.Seek(*position);
+  const uint32_t left = u - *produced;
+  // The kind and its first field: the literal count, the copy length or the run's byte.
+  uint32_t kind;
+  uint64_t first;
+  const uint32_t head = kHeads.entry[reader.Peek(kHeadBits)];
+  if (head != 0) {
+    reader.Consume(static_cast<int>(HeadBits(head)));
+    kind = HeadKind(head);
+    first = HeadValue(head);
+  } else {
+    uint32_t value;
+    if (reader.Take(1) == 0) {
+      kind = kLiteralRun;
+      if (!reader.Gamma(kLiteralCountBase, kLiteralCountStep, &value)) return false;
+      first = uint64_t{value} + 1;
+    } else if (reader.Take(1) == 0) {
+      kind = kCopy;
+      if (!reader.Gamma(kCopyLengthBase, kCopyLengthStep, &value)) return false;
+      first = uint64_t{value} + kMinCopyLength;
+    } else {
+      kind = kRun;
+      first = reader.Take(8);
+    }
+  }
+
+  if (kind == kLiteralRun) {
+    if (first > left) return false;
+    const uint32_t n = static_cast<uint32_t>(first);
+    if (static_cast<int64_t>(n) * 8 > reader.BitsLeft()) return false;
+    if (kWrite) {
+      reader.ReadBytes(out + *produced, n);
+    } else {
+      reader.Seek(reader.Position() + static_cast<int64_t>(n) * 8);
+    }
+    *produced += n;
+  } else if (kind == kCopy) {
+    uint32_t value;
+    if (!reader.Gamma(kCopyDistanceBase, kCopyDistanceStep, &value)) return false;
+    if (reader.BitsLeft() < 0) return false;
+    const uint64_t length = first;
+    const uint64_t distance = uint64_t{value} + kMinCopyDistance;
+    if (distance > *produced || length > distance || length > left) return false;
+    if (kWrite) {
+      CopyBack(out + *produced, static_cast<uint32_t>(distance), static_cast<uint32_t>(length));
+    }
+    *produced += static_cast<uint32_t>(length);
+  } else {
+    uint32_t value;
+    if (!reader.Gamma(kRunCountBase, kRunCountStep, &value)) return false;
+    if (reader.BitsLeft() < 0) return false;
+    const uint64_t count = uint64_t{value} + kMinRunCount;
+    if (count > left) return false;
+    if (kWrite) {
+      Fill(out + *produced, static_cast<unsigned char>(first), static_cast<uint32_t>(count));
+    }
+    *produced += static_cast<uint32_t>(count);
+  }
+  *position = reader.Position();
+  return true;
+}
+
+// The fast path keeps its position as a byte pointer and a bit count from it that it brings
+// back below 8 at the start of each operation. 32 bits at any position are two unaligned 32-bit
+// loads and a double shift, so no bit buffer has to be kept and refilled, and taking bits is one
+// addition. It runs while at least kFastMargin bytes of the stream lie ahead: every field of an
+// operation it takes then lies inside the stream, and its loads stay inside the block. What it
+// does not take (a number wider than one load gives, the stream's last bytes) goes to
+// GeneralOperation from the same position.
+constexpr size_t kFastMargin = 32;
+
+VANTORELL_HOT_INLINE uint32_t Load32le(const unsigned char* p) {
+  uint32_t v;
+  memcpy(&v, p, sizeof v);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  v = __builtin_bswap32(v);
+#endif
+  return v;
+}
+
+VANTORELL_HOT_INLINE void Store32le(unsigned char* p, uint32_t v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  v = __builtin_bswap32(v);
+#endif
+  memcpy(p, &v, sizeof v);
+}
+
+// The low 32 bits of the 64-bit value high:low shifted right by n (0..31).
+VANTORELL_HOT_INLINE uint32_t ShiftPair(uint32_t low, uint32_t high, uint32_t n) {
+#if defined(__GNUC__) && defined(__i386__)
+  // One double shift; the compiler would treat the shift as a 64-bit one of any count.
+  asm("shrdl %%cl, %1, %0" : "+r"(low) : "r"(high), "c"(n) : "cc");
+  return low;
+#else
+  return static_cast<uint32_t>((static_cast<uint64_t>(high) << 32 | low) >> n);
+#endif
+}
+
+// The 32 bits that start bits bits after p.
+VANTORELL_HOT_INLINE uint32_t Peek32(const unsigned char* p, uint32_t bits) {
+  const unsigned char* q = p + (bits >> 3);
+  return ShiftPair(Load32le(q), Load32le(q + 4), bits & 7);
+}
+
+// The adaptive-width number at the start of v (the 32 bits at *bits) when prefix, stop bit and
+// value fit in them (the width then stays below kGammaMaxWidth, so no clamping is needed);
+// false leaves *bits.
+VANTORELL_HOT_INLINE bool GammaInWord(uint32_t v, uint32_t* bits, uint32_t width_base,
+                                      uint32_t step, uint32_t* value) {
+  if (v == 0xFFFFFFFFu) return false;
+  const uint32_t ones = static_cast<uint32_t>(__builtin_ctz(~v));
+  const uint32_t width = width_base + ones * step;
+  const uint32_t taken = ones + 1 + width;
+  if (taken > 32) return false;
+  *value = (v >> (ones + 1)) & ((1u << width) - 1);
+  *bits += taken;
+  return true;
+}
+
+// The adaptive-width number bits bits after p, as GammaInWord.
+VANTORELL_HOT_INLINE bool FastGamma(const unsigned char* p, uint32_t* bits, uint32_t width_base,
+                                    uint32_t step, uint32_t* value) {
+  return GammaInWord(Peek32(p, *bits), bits, width_base, step, value);
+}
+
+// n literal bytes from bit offset 0..7 of src to dst: the first eight at once (most runs are
+// shorter), then four at a time; stores up to 7 bytes behind dst + n and loads up to 11 bytes
+// behind src + n.
+VANTORELL_HOT_INLINE void FastLiterals(unsigned char* dst, const unsigned char* src,
+                                       uint32_t offset, uint32_t n) {
+  const uint32_t a = Load32le(src), b = Load32le(src + 4), c = Load32le(src + 8);
+  Store32le(dst, ShiftPair(a, b, offset));
+  Store32le(dst + 4, ShiftPair(b, c, offset));
+  if (n <= 8) return;
+  unsigned char* const end = dst + n;
+  dst += 8;
+  src += 8;
+  uint32_t low = c;
+  do {
+    const uint32_t high = Load32le(src + 4);
+    Store32le(dst, ShiftPair(low, high, offset));
+    low = high;
+    dst += 4;
+    src += 4;
+  } while (dst < end);
+}
+
+VANTORELL_HOT_INLINE uint32_t Load32u(const unsigned char* p) {
+  uint32_t v;
+  memcpy(&v, p, sizeof v);
+  return v;
+}
+
+VANTORELL_HOT_INLINE void Store32u(unsigned char* p, uint32_t v) { memcpy(p, &v, sizeof v); }
+
+// Copies length bytes from distance (>= 4, >= length) bytes back in order, so that every byte
+// read was stored before; stores up to 15 bytes behind dst + length.
+VANTORELL_HOT_INLINE void FastCopy(unsigned char* dst, uint32_t distance, uint32_t length) {
+  const unsigned char* src = dst - distance;
+  unsigned char* const end = dst + length;
+  if (distance >= 16) {
+    // Sixteen at a time, the first sixteen at once (most copies are shorter).
+    for (;;) {
+      const uint32_t a = Load32u(src), b = Load32u(src + 4);
+      const uint32_t c = Load32u(src + 8), d = Load32u(src + 12);
+      Store32u(dst, a);
+      Store32u(dst + 4, b);
+      Store32u(dst + 8, c);
+      Store32u(dst + 12, d);
+      dst += 16;
+      if (dst >= end) return;
+      src += 16;
+    }
+  }
+  if (distance >= 8) {
+    do {
+      const uint32_t a = Load32u(src), b = Load32u(src + 4);
+      Store32u(dst, a);
+      Store32u(dst + 4, b);
+      dst += 8;
+      src += 8;
+    } while (dst < end);
+    return;
+  }
+  do {
+    Store32u(dst, Load32u(src));
+    dst += 4;
+    src += 4;
+  } while (dst < end);
+}
+
 // Runs the operations of the stream until they have produced u bytes. With kWrite the bytes go
 // to out (u + kOutputSlack bytes); without, the stream is only checked. True when the stream
 // yields exactly u bytes.
+//
+// The output position is kept as an address (an integer, so that the check without output may
+// count from a null out) and the output's start and end stay in memory: on a 32-bit target the
+// fast path then keeps its position, bit count and output position in registers.
 template <bool kWrite>
 bool Decode(const unsigned char* stream, size_t size, uint32_t u, unsigned char* out) {
-  BitReader reader(stream, size);
-  uint32_t produced = 0;
-  while (produced < u) {
-    reader.Refill();
-    const uint32_t left = u - produced;
-    // The kind and its first field: the literal count, the copy length or the run's byte.
-    uint32_t kind;
-    uint64_t first;
-    const uint32_t head = kHeads.entry[reader.Peek(kHeadBits)];
-    if (head != 0) {
-      reader.Consume(static_cast<int>(head & 0xFF));
-      kind = (head >> 8) & 0xFF;
-      first = head >> 16;
-    } else {
-      uint32_t value;
-      if (reader.Take(1) == 0) {
-        kind = kLiteralRun;
-        if (!reader.Gamma(kLiteralCountBase, kLiteralCountStep, &value)) return false;
-        first = uint64_t{value} + 1;
-      } else if (reader.Take(1) == 0) {
-        kind = kCopy;
-        if (!reader.Gamma(kCopyLengthBase, kCopyLengthStep, &value)) return false;
-        first = uint64_t{value} + kMinCopyLength;
+  const unsigned char* const stream_end = stream + size;
+  const unsigned char* const fast_end = size > kFastMargin ? stream_end - kFastMargin : stream;
+  const uintptr_t out_start = reinterpret_cast<uintptr_t>(out);
+  const uintptr_t out_end = out_start + u;
+  const unsigned char* p = stream;
+  uint32_t bits = 0;
+  uintptr_t at = out_start;  // where the next byte goes
+  while (at < out_end) {
+    p += bits >> 3;
+    bits &= 7;
+    if (!VANTORELL_RARE(p >= fast_end)) {
+      // bits < 8: the 25 bits of the first word hold the 10 of the head, and the two words
+      // hold the 32 that follow a head taken from the table.
+      const uint32_t low = Load32le(p), high = Load32le(p + 4);
+      const uint32_t v = low >> bits;
+      const uint32_t head = kHeads.entry[v & ((1u << kHeadBits) - 1)];
+      uint32_t taken = bits;  // bits of this operation's fields taken so far, from p
+      uint32_t first;
+      uint32_t distance;
+      if (head != 0) {
+        taken += HeadBits(head);
+        first = HeadValue(head);
+        if (HeadKind(head) != kCopy) goto literal_run;
+        if (VANTORELL_RARE(!GammaInWord(ShiftPair(low, high, taken), &taken, kCopyDistanceBase,
+                                        kCopyDistanceStep, &distance))) {
+          goto general;
+        }
+        goto copy;
+      } else if ((v & 1) == 0) {
+        ++taken;
+        if (VANTORELL_RARE(!FastGamma(p, &taken, kLiteralCountBase, kLiteralCountStep, &first))) {
+          goto general;
+        }
+        ++first;  // below 2^31: no wrap
+        goto literal_run;
+      } else if ((v & 2) == 0) {
+        taken += 2;
+        if (VANTORELL_RARE(!FastGamma(p, &taken, kCopyLengthBase, kCopyLengthStep, &first))) {
+          goto general;
+        }
+        first += kMinCopyLength;  // below 2^31 + 4: no wrap
+        if (VANTORELL_RARE(
+                !FastGamma(p, &taken, kCopyDistanceBase, kCopyDistanceStep, &distance))) {
+          goto general;
+        }
+        goto copy;
       } else {
-        kind = kRun;
-        first = reader.Take(8);
+        first = (v >> 2) & 0xFF;
+        taken += 10;
+        uint32_t count;
+        if (VANTORELL_RARE(!FastGamma(p, &taken, kRunCountBase, kRunCountStep, &count))) {
+          goto general;
+        }
+        count += kMinRunCount;  // below 2^31 + 3: no wrap
+        if (VANTORELL_RARE(count > out_end - at)) return false;
+        if (kWrite) {
+          Fill(reinterpret_cast<unsigned char*>(at), static_cast<unsigned char>(first), count);
+        }
+        at += count;
+        bits = taken;
+        continue;
       }
+    literal_run: {
+      if (VANTORELL_RARE(first > out_end - at)) return false;
+      const unsigned char* const src = p + (taken >> 3);
+      if (VANTORELL_RARE(first + kFastMargin > static_cast<size_t>(stream_end - src))) {
+        goto general;
+      }
+      if (kWrite) FastLiterals(reinterpret_cast<unsigned char*>(at), src, taken & 7, first);
+      p = src + first;
+      bits = taken & 7;
+      at += first;
+      continue;
     }
-
-    if (kind == kLiteralRun) {
-      if (first > left) return false;
-      const uint32_t n = static_cast<uint32_t>(first);
-      if (static_cast<int64_t>(n) * 8 > reader.BitsLeft()) return false;
-      if (kWrite) {
-        reader.ReadBytes(out + produced, n);
-      } else {
-        reader.Seek(reader.Position() + static_cast<int64_t>(n) * 8);
+    copy: {
+      distance += kMinCopyDistance;  // below 2^31 + 4: no wrap
+      if (VANTORELL_RARE(distance > at - out_start || first > distance ||
+                         first > out_end - at)) {
+        return false;
       }
-      produced += n;
-    } else if (kind == kCopy) {
-      uint32_t value;
-      if (!reader.Gamma(kCopyDistanceBase, kCopyDistanceStep, &value)) return false;
-      if (reader.BitsLeft() < 0) return false;
-      const uint64_t length = first;
-      const uint64_t distance = uint64_t{value} + kMinCopyDistance;
-      if (distance > produced || length > distance || length > left) return false;
-      if (kWrite) {
-        CopyBack(out + produced, static_cast<uint32_t>(distance), static_cast<uint32_t>(length));
-      }
-      produced += static_cast<uint32_t>(length);
-    } else {
-      uint32_t value;
-      if (!reader.Gamma(kRunCountBase, kRunCountStep, &value)) return false;
-      if (reader.BitsLeft() < 0) return false;
-      const uint64_t count = uint64_t{value} + kMinRunCount;
-      if (count > left) return false;
-      if (kWrite) {
-        Fill(out + produced, static_cast<unsigned char>(first), static_cast<uint32_t>(count));
-      }
-      produced += static_cast<uint32_t>(count);
+      if (kWrite) FastCopy(reinterpret_cast<unsigned char*>(at), distance, first);
+      at += first;
+      bits = taken;
+      continue;
     }
+    }
+  general:
+    int64_t position = static_cast<int64_t>(p - stream) * 8 + bits;
+    uint32_t produced = static_cast<uint32_t>(at - out_start);
+    if (!GeneralOperation<kWrite>(stream, size, u, out, &position, &produced)) return false;
+    at = out_start + produced;
+    p = stream + (position >> 3);
+    bits = static_cast<uint32_t>(position & 7);
   }
   return true;
+}
+
+// The stream check for a claimed length the stream may not back: rare, so built for size.
+__attribute__((cold, noinline)) bool StreamYields(const unsigned char* stream, size_t size,
+                                                  uint32_t u) {
+  return Decode<false>(stream, size, u, nullptr);
 }
 
 }  // namespace
@@ -345,7 +604,7 @@ bool Unpack(const char* data, int length, core::String* out) {
   const size_t size = static_cast<size_t>(length) - kPackedHeadSize;
   const uint32_t want = static_cast<uint32_t>(u);
   if (want > kPlausibleRatio * uint64_t{size} + kPlausibleExtra &&
-      !Decode<false>(stream, size, want, nullptr)) {
+      !StreamYields(stream, size, want)) {
     return false;
   }
   unsigned char* block =

@@ -145,5 +145,9 @@ constexpr uint32_t kF3StrippedUninstaller = 0x8;
 // is needed, 1602 cancelled by the user, 1603 failed) instead of the classic 1 and 0. The
 // uninstall key carries it for the uninstaller as "StandardExitCodes".
 constexpr uint32_t kF3StandardExitCodes = 0x10;
+// An extension of this engine, in a bit that older payloads leave clear: packed archive blocks
+// (F1 kF1PackedBlocks) are in the LZMA block format of payload/lzma_block.h instead of the packed
+// format. The settings block stays in the packed format.
+constexpr uint32_t kF3LzmaBlocks = 0x20;
 
 }  // namespace payload

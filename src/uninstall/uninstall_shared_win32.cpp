@@ -47,19 +47,10 @@ void UnregisterTypeLibraryCall(void* path) {
   engine::UnregisterTypeLibraryFile(*static_cast<const core::String*>(path));
 }
 
-// One token of a path that the SharedDLLs key holds: lowers the path's count, and when none is
-// left (and the token does not keep the file) unregisters it as it says and deletes the file,
-// asking first when the settings want that. A crash while unregistering is a failure of the run.
-void ReleaseSharedFile(core::RegistryKey& key, const SharedToken& token, UninstallRun& run) {
-  const bool automatic = run.automatic;
-  const int count = key.ReadInt(token.path.Text(), 0, 0);
-  int remaining = count;
-  if (count > 0) {
-    remaining = count - 1;
-    key.WriteDword(token.path.Text(), static_cast<uint32_t>(remaining),
-                   core::REGKEY_DELETE_EMPTY);
-  }
-  if (remaining > 0 || token.keep_file) return;
+// The last holder of a shared file lets it go: unregisters it as the token says and deletes the
+// file, asking first when the settings want that. A crash while unregistering is a failure of the
+// run.
+void RemoveLastHolder(const SharedToken& token, UninstallRun& run) {
   core::String path = token.path;
   bool crashed = false;
   if (token.unregister_server && !core::CallWithFaultGuard(&UnregisterServerCall, &path)) {
@@ -73,7 +64,7 @@ void ReleaseSharedFile(core::RegistryKey& key, const SharedToken& token, Uninsta
     crashed = true;
   }
   if (!core::FileExists(token.path)) return;
-  if (!automatic && (payload::Settings().F1 & payload::kF1AskBeforeRemovingShared) != 0) {
+  if (!run.automatic && (payload::Settings().F1 & payload::kF1AskBeforeRemovingShared) != 0) {
     const core::String question =
         FillLanguageFormat(payload::kStringAskRemoveSharedFile, token.path);
     const core::String caption = payload::LanguageString(payload::kStringRemoveSharedFileCaption);
@@ -83,6 +74,21 @@ void ReleaseSharedFile(core::RegistryKey& key, const SharedToken& token, Uninsta
   // process runs: it goes at the next restart, as no later run would find its count.
   if (!core::DeleteFile(token.path, 0) && crashed) {
     core::DeleteFile(token.path, core::FDEL_AT_RESTART);
+  }
+}
+
+// One token of a path that the SharedDLLs key holds: lowers the path's count, and when none is
+// left (and the token does not keep the file) removes the file. The last count goes only after
+// the file was dealt with: an uninstallation ended at the question (or by a crash) leaves the
+// count, so that the next run finds the file's token and removes it; a count lowered first would
+// leave the file with no count that any run could find.
+void ReleaseSharedFile(core::RegistryKey& key, const SharedToken& token, UninstallRun& run) {
+  const int count = key.ReadInt(token.path.Text(), 0, 0);
+  const int remaining = count > 0 ? count - 1 : count;
+  if (remaining <= 0 && !token.keep_file) RemoveLastHolder(token, run);
+  if (count > 0) {
+    key.WriteDword(token.path.Text(), static_cast<uint32_t>(remaining),
+                   core::REGKEY_DELETE_EMPTY);
   }
 }
 
@@ -135,6 +141,9 @@ void RemoveSharedFiles(UninstallRun& run) {
     if (parsed.path.IsEmpty()) break;
     if (!key.ValueExists(parsed.path.Text())) continue;
     ReleaseSharedFile(key, parsed, run);
+    // The tokens still to do, in the value's own form: a run that ends before this step does
+    // lowers each count once, however many runs it takes.
+    run.product_key->WriteString("SharedFiles", shared.Mid(at), core::REGKEY_DELETE_EMPTY);
   }
   key.Close();
   run.product_key->DeleteValue("SharedFiles");

@@ -404,18 +404,54 @@ TEST_F(CrashTest, InformUsWithoutAnEndpointSendsNothing) {
 
 // The engine's own form post: the dialog ends, the post is made and its answer is not shown (a
 // failed post is not reported); the process ends with the fault's code.
-TEST_F(CrashTest, InformUsThroughTheFormPostEndsTheProcessWhateverTheAnswer) {
+// "Inform Us" through the real form post, to a loopback server that keeps the request
+// (tests/http/loopback_servers.py): the multipart form with the address and the comments reaches
+// the endpoint, and the process ends whatever the answer.
+TEST_F(CrashTest, InformUsThroughTheFormPostReachesTheEndpointAndEndsTheProcess) {
+  char port[16] = {};
+  char recorded[MAX_PATH] = {};
+  ASSERT_GT(GetEnvironmentVariableA("VANTORELL_HTTP_PORT", port, sizeof port), 0u)
+      << "run under tests/http/loopback_servers.py";
+  ASSERT_GT(GetEnvironmentVariableA("VANTORELL_RECORDED_REQUEST", recorded, sizeof recorded), 0u);
+  const std::string host = std::string("127.0.0.1:") + port;
   Probe probe;
-  ASSERT_TRUE(probe.Start("read --support=support@example.test "
-                          "--endpoint=http://127.0.0.1:9/formmail.php"));
+  ASSERT_TRUE(probe.Start("read --support=support@example.test --endpoint=http://" + host +
+                          "/record"));
   ui_driver::Window dialog;
   ASSERT_TRUE(probe.WaitForDialog(&dialog));
+  const std::string report = ui_driver::FindControl(dialog, kReport)->text;
   ASSERT_TRUE(ui_driver::TypeText(dialog, kEmail, "user@example.org"));
+  ASSERT_TRUE(ui_driver::TypeText(dialog, kComments, "It closed."));
   ASSERT_TRUE(ui_driver::PressButton(dialog, kInformUs));
   DWORD exit_code = 0;
   ASSERT_TRUE(probe.WaitForExit(&exit_code));
   EXPECT_EQ(exit_code, kAccessViolation);
   EXPECT_TRUE(ui_driver::ListWindows(probe.id()).empty());
+
+  std::string request;
+  {
+    FILE* file = std::fopen(recorded, "rb");
+    ASSERT_NE(file, nullptr) << "the endpoint saw no request";
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) request.append(buffer, n);
+    std::fclose(file);
+  }
+  const auto field = [](const std::string& name, const std::string& value) {
+    return "--AaB03x\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value +
+           "\r\n";
+  };
+  const std::string body =
+      field("from", "support@example.test") +
+      field("body", report + "\r\nEmail: user@example.org\r\n\r\nComments:\r\nIt closed.") +
+      field("subject", "Exception - Installer 25.0: crash_probe.exe") +
+      field("headers", "X-Tessaline-Internal: 2\r\nX-Exception-Email: user@example.org\r\n"
+                       "Reply-To: user@example.org\r\n") +
+      "--AaB03x--\r\n";
+  EXPECT_EQ(request, "POST /record HTTP/1.1\r\nHost: " + host +
+                         "\r\nContent-Type: multipart/form-data; boundary=AaB03x\r\n"
+                         "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body +
+                         "\r\n");
 }
 
 TEST_F(CrashTest, AFaultOnAnotherThreadIsReportedOnThatThread) {

@@ -64,7 +64,7 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// Latin-1 letters (the code page 1252 letters of the scenario) as UTF-8, and back.
+// Latin-1 letters (the code page 1252 letters of the scenario) as UTF-8.
 std::string Utf8(const std::string& latin1) {
   std::string out;
   for (unsigned char c : latin1) {
@@ -73,18 +73,6 @@ std::string Utf8(const std::string& latin1) {
     } else {
       out += static_cast<char>(0xC0 | (c >> 6));
       out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-core::String Latin1(const core::String& utf8) {
-  core::String out;
-  for (int i = 0; i < utf8.Length(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.Length()) {
-      out.AppendChar(static_cast<char>(((c & 0x03) << 6) | (utf8[++i] & 0x3F)));
-    } else {
-      out.AppendChar(static_cast<char>(c));
     }
   }
   return out;
@@ -241,10 +229,9 @@ TEST(BatchesE2E, NamesBeyondAsciiInstallAndUninstallLeavingNothing) {
   ProjectFolder project("batches-names");
   project.Add("payload/resume.txt", "r\xE9sum\xE9\r\n");
   const std::set<std::string> before = DriveC();
-  // TOML is UTF-8 and the builder keeps its bytes; the engine's texts are code page 1252, so
-  // the names are turned into that code page once the project is read. (The builder reads a
-  // source file by an ASCII name: the installed name comes from the destination.)
-  const std::string installer = project.BuildEdited(
+  // The project file is UTF-8; the builder gives the engine its texts in code page 1252. (The
+  // source file has an ASCII name: the installed name comes from the destination.)
+  const std::string installer = project.Build(
       "[product]\n"
       "name = \"" + Utf8(name) + "\"\n"
       "version = \"1.0\"\n"
@@ -259,18 +246,7 @@ TEST(BatchesE2E, NamesBeyondAsciiInstallAndUninstallLeavingNothing) {
       "[[file]]\n"
       "source = \"payload/resume.txt\"\n"
       "destination = '" + Utf8(folder) + "\\R\xC3\xA9sum\xC3\xA9 \xC3\xBC.txt'\n",
-      "names", [](builder::Project* p) {
-        for (builder::ArchiveFile& file : p->files) {
-          file.destination_override = Latin1(file.destination_override);
-        }
-        builder::SettingsData& s = p->settings;
-        for (core::String* text :
-             {&s.TaskbarText, &s.title_text, &s.product_name, &s.product_description,
-              &s.ProductStartMenu, &s.default_directory, &s.uninstall_name, &s.SharedPath,
-              &s.post_installation_batch, &s.UninstallBatch1}) {
-          *text = Latin1(*text);
-        }
-      });
+      "names");
   Install(installer, "/a");
   EXPECT_TRUE(PathExists(folder + "\\R\xE9sum\xE9 \xFC.txt"));
   EXPECT_TRUE(PathExists(folder + "\\" + note)) << "the post-installation batch named another file";

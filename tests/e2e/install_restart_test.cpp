@@ -146,6 +146,19 @@ TEST(InstallRestartE2E, FileInUseIsReplacedAtTheRestart) {
   EXPECT_FALSE(PathExists(temporary));
   EXPECT_FALSE(PathExists(stale));
   EXPECT_TRUE(PendingOperations().empty()) << Describe(PendingOperations());
+
+  // After the restart the product uninstalls completely: the replaced file goes with the rest,
+  // the batch takes the folder, and no pending operation is left.
+  const std::string quiet = UninstallValue("Restart Product", "QuietUninstallString");
+  ASSERT_GT(quiet.size(), 2u);
+  const size_t program_end = quiet.find('"', 1);
+  ASSERT_NE(program_end, std::string::npos) << quiet;
+  ASSERT_TRUE(RunToExit(quiet.substr(1, program_end - 1), quiet.substr(program_end + 2),
+                        kTimeoutMs, &code));
+  EXPECT_EQ(code, 0u);
+  EXPECT_FALSE(ProductKeyExists("Restart Product"));
+  EXPECT_TRUE(WaitUntilGone(dir, 30000)) << ::testing::PrintToString(ListFolder(dir));
+  EXPECT_TRUE(PendingOperations().empty()) << Describe(PendingOperations());
 }
 
 // A reinstallation while the earlier uninstaller runs: the copy of the new installer that becomes

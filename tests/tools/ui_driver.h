@@ -71,6 +71,35 @@ std::string ControlJson(const Window& window, const Control& control);
 // A JSON string literal for a UTF-8 text.
 std::string JsonString(const std::string& text);
 
+// --- the text-fits check ---
+
+// The font a window's controls use, as the driver recreates it in its own process (a font handle
+// of another process cannot be used here): face and point size at the display's logical pixels,
+// and the ids of the controls drawn in its bold form.
+struct FontSpec {
+  std::string face = "MS Shell Dlg";
+  int points = 10;
+  int dpi = 0;  // the logical pixels per inch the target runs at; 0 for the driver's own
+  std::vector<int> bold_ids;
+};
+
+// One text that does not fit its control: the control's id, its text and the sizes in pixels.
+struct TextMisfit {
+  int id = 0;
+  std::string text;
+  int needed_width = 0, needed_height = 0;
+  int width = 0, height = 0;
+};
+
+// The visible static texts, push buttons and check boxes of the window whose text, measured in
+// the font, does not fit the control: a word-wrapped static text must fit its height at its
+// width, a single-line one (and a button's or check box's text with its margins and box) its
+// width and height. Texts that the control shortens on purpose (ellipsis styles) and empty ones
+// are left out.
+std::vector<TextMisfit> TextsThatDoNotFit(const Window& window, const FontSpec& font);
+// The misfits as readable lines, for a failure message.
+std::string DescribeMisfits(const std::vector<TextMisfit>& misfits);
+
 // A started process: handle and id. CloseProcess releases the handle.
 struct Process {
   HANDLE handle = nullptr;

@@ -10,6 +10,8 @@
 //   uidriver start COMMAND_LINE                 starts a program, prints its process id
 //   uidriver waitexit PID TIMEOUT_MS            waits for a process to end, prints its exit code
 //   uidriver pids NAME                          ids of the processes of an executable name
+//   uidriver move PID CLASS|CAPTION X Y         moves a visible window (say, a box out of a
+//                                               screenshot's way)
 //
 // WINDOW names a top-level window by class or caption; without it the first visible window
 // that has the control is used.
@@ -52,7 +54,7 @@ bool IsNumber(const std::string& text) {
 }
 
 int Usage() {
-  std::fputs("{\"error\":\"usage: uidriver list|wait|gone|press|type|select|start|waitexit|pids"
+  std::fputs("{\"error\":\"usage: uidriver list|wait|gone|move|press|type|select|start|waitexit|pids"
              " ...\"}\n",
              stdout);
   return 2;
@@ -131,6 +133,15 @@ int Run(const std::vector<std::string>& args) {
     if (!ui_driver::WaitForWindow(pid, args[3], timeout, &window)) return Fail("timeout");
     PrintWindow(window);
     return 0;
+  }
+  if (command == "move") {
+    if (args.size() < 6) return Usage();
+    Window window;
+    if (!ui_driver::WaitForWindow(pid, args[3], 0, &window)) return Fail("no such window");
+    const bool moved = SetWindowPos(window.handle, nullptr, std::atoi(args[4].c_str()),
+                                    std::atoi(args[5].c_str()), 0, 0,
+                                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) != FALSE;
+    return moved ? 0 : Fail("cannot move");
   }
   if (command == "press") {
     Window window;

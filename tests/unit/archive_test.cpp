@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "builder/archive_writer.h"
+#include "builder/lzma_packer.h"
 #include "core/fatal.h"
 #include "payload/archive_hooks.h"
 #include "payload/language.h"
@@ -75,6 +76,17 @@ struct ScriptExhausted : std::runtime_error {
   ScriptExhausted() : std::runtime_error("the volume question was asked once too often") {}
 };
 
+// The volume question was asked once too often: a fault of the reader under test. With
+// exceptions the test fails; without them (the Windows build) the test program ends, loudly.
+[[noreturn]] void StopExhaustedScript() {
+#if defined(__cpp_exceptions)
+  throw ScriptExhausted();
+#else
+  std::fputs("the volume question was asked once too often\n", stderr);
+  std::abort();
+#endif
+}
+
 // What the reader told the engine, in order.
 struct Recorder {
   std::vector<std::string> events;
@@ -94,7 +106,7 @@ void FakeHold() { g_recorder->events.push_back("hold"); }
 void FakePump() { g_recorder->events.push_back("pump"); }
 bool FakeAsk(const core::String& text, const core::String& caption) {
   g_recorder->questions.push_back(std::string(text.Text()) + "|" + caption.Text());
-  if (g_recorder->answers.empty()) throw ScriptExhausted();
+  if (g_recorder->answers.empty()) StopExhaustedScript();
   Answer& answer = g_recorder->answers.front();
   if (answer.before) answer.before();
   if (answer.ok) {
@@ -105,7 +117,7 @@ bool FakeAsk(const core::String& text, const core::String& caption) {
 }
 void FakeConfirmCancel() {
   g_recorder->events.push_back("confirm");
-  if (g_recorder->answers.empty()) throw ScriptExhausted();
+  if (g_recorder->answers.empty()) StopExhaustedScript();
   const Answer answer = g_recorder->answers.front();
   g_recorder->answers.pop_front();
   if (answer.yes) {
@@ -301,6 +313,7 @@ struct LayoutCase {
   int volume_size;  // 0: one volume for the rest
   bool in_file;
   int volumes;  // volumes the layout makes
+  bool lzma = false;  // packed blocks are LZMA blocks
 };
 
 class ArchiveRoundTripTest : public ArchiveTest,
@@ -311,6 +324,7 @@ TEST_P(ArchiveRoundTripTest, ReaderReturnsEveryFieldOfEveryRecord) {
   const core::Vector<ArchiveFile> files = SampleFiles();
   ArchiveLayout layout;
   layout.packed = c.packed;
+  layout.lzma = c.lzma;
   layout.block_size = c.block_size;
   layout.kept_bytes = c.kept_bytes;
   layout.volume_size = c.volume_size;
@@ -326,6 +340,7 @@ TEST_P(ArchiveRoundTripTest, ReaderReturnsEveryFieldOfEveryRecord) {
 
   Installer installer(image, c.in_file);
   installer.settings.packed_blocks = c.packed;
+  installer.settings.lzma_blocks = c.lzma;
   const std::vector<std::string> records = installer.ReadAll();
 
   EXPECT_EQ(installer.assembled, std::string(image.archive.Text(), image.archive.Length()));
@@ -346,7 +361,11 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"ThreeVolumes", false, 4096, 5000, 6000, false, 3},
                       LayoutCase{"NothingKeptInTheExecutable", false, 4096, 0, 0, false, 1},
                       LayoutCase{"ArchiveInFile", true, 4096, -1, 0, true, 0},
-                      LayoutCase{"ArchiveInFileWithVolumes", false, 2000, 3000, 5000, true, 4}),
+                      LayoutCase{"ArchiveInFileWithVolumes", false, 2000, 3000, 5000, true, 4},
+                      LayoutCase{"LzmaOneBlockInPlace", true, 1 << 20, -1, 0, false, 0, true},
+                      LayoutCase{"LzmaRecordsSpanningBlocks", true, 777, -1, 0, false, 0, true},
+                      LayoutCase{"LzmaArchiveInFileWithVolumes", true, 2000, 300, 0, true, 1,
+                                 true}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ArchiveTest, BlockCutsNeverSplitALengthField) {
@@ -440,12 +459,16 @@ class VolumeQuestionTest : public ArchiveTest {
     return [this, bytes] { installer_->volumes.Set(2, bytes); };
   }
   std::vector<std::string> Read() {
+#if defined(__cpp_exceptions)
     try {
       return installer_->ReadAll();
     } catch (const ScriptExhausted& e) {
       ADD_FAILURE() << e.what();
       return {};
     }
+#else
+    return installer_->ReadAll();
+#endif
   }
   std::string Question(bool prefix) {
     return std::string(prefix ? "That is not the right disk.\r\n\r\n" : "") +
@@ -533,8 +556,8 @@ struct Crafted {
   core::String archive;
   core::Vector<int> sizes;
 
-  void Block(const core::String& content, bool packed = false) {
-    archive.Append(builder::EncodeBlock(content.Text(), content.Length(), packed));
+  void Block(const core::String& content, bool packed = false, bool lzma = false) {
+    archive.Append(builder::EncodeBlock(content.Text(), content.Length(), packed, lzma));
   }
   void RawBlock(int32_t length, uint32_t checksum, const core::String& content) {
     archive.Append(reinterpret_cast<const char*>(&length), 4);
@@ -597,6 +620,51 @@ const Damage kDamages[] = {
        c->sizes.Append(5);
      },
      [](Installer* i) { i->settings.packed_blocks = true; }},
+    {"PackedFormatBlockReadAsLzma", 60,
+     [](Crafted* c) {
+       c->Block(Record(SmallFile()), true);
+       c->sizes.Append(5);
+     },
+     [](Installer* i) {
+       i->settings.packed_blocks = true;
+       i->settings.lzma_blocks = true;
+     }},
+    {"LzmaBlockCutShort", 60,
+     [](Crafted* c) {
+       core::String block = builder::PackLzmaBlock(Record(SmallFile()).Text(),
+                                                   Record(SmallFile()).Length(),
+                                                   builder::PackLevel::kMaximum, false);
+       block.DeleteLast(1);
+       c->RawBlock(block.Length(), core::Checksum(block.Text(), block.Length()), block);
+       c->sizes.Append(5);
+     },
+     [](Installer* i) {
+       i->settings.packed_blocks = true;
+       i->settings.lzma_blocks = true;
+     }},
+    {"LzmaBlockChecksum", 62,
+     [](Crafted* c) {
+       const core::String r = Record(SmallFile());
+       const core::String block =
+           builder::PackLzmaBlock(r.Text(), r.Length(), builder::PackLevel::kMaximum, false);
+       c->RawBlock(block.Length(), core::Checksum(block.Text(), block.Length()) ^ 4, block);
+       c->sizes.Append(5);
+     },
+     [](Installer* i) {
+       i->settings.packed_blocks = true;
+       i->settings.lzma_blocks = true;
+     }},
+    {"LzmaBlockFileChecksum", 100,
+     [](Crafted* c) {
+       core::String r = Record(SmallFile());
+       r.SetAt(4 + 6 + 12, 'j');
+       c->Block(r, true, true);
+       c->sizes.Append(5);
+     },
+     [](Installer* i) {
+       i->settings.packed_blocks = true;
+       i->settings.lzma_blocks = true;
+     }},
     {"BlockLengthZero", 61,
      [](Crafted* c) {
        c->RawBlock(0, core::Checksum("", 0), "abcd");

@@ -47,10 +47,12 @@ void CleanupB() {
   std::fputs("cleanup B\n", stderr);
 }
 void QuietCleanup() { ++g_cleanup_runs; }
+#if defined(__cpp_exceptions)
 void ThrowingCleanup() {
   ++g_cleanup_runs;
   throw std::runtime_error("ignored");
 }
+#endif
 void FatalCleanup() {
   ++g_cleanup_runs;
   Fatal("second fatal");
@@ -110,6 +112,9 @@ TEST(FatalDeathTest, SecondFatalInHandlerEndsWithoutHandlerAgain) {
       "^handler: first fatal\nat exit: handler=1 cleanups=0 in_progress=1\n$");
 }
 
+// Only where the library is built with exceptions (not in the Windows build, where nothing can
+// throw).
+#if defined(__cpp_exceptions)
 TEST(FatalDeathTest, ExceptionOfCleanupIsIgnored) {
   EXPECT_EXIT(
       {
@@ -121,6 +126,7 @@ TEST(FatalDeathTest, ExceptionOfCleanupIsIgnored) {
       ::testing::ExitedWithCode(1),
       "cleanup A\nhandler: after throw\nat exit: handler=1 cleanups=2");
 }
+#endif
 
 TEST(FatalDeathTest, AtMostOneHundredCleanupsRun) {
   // A clean-up that registers itself again would otherwise never let the process end.

@@ -40,10 +40,12 @@ class CountingRelease : public MemoryRelease {
   int calls_ = 0;
 };
 
+#if defined(__cpp_exceptions)
 class ThrowingRelease : public MemoryRelease {
  public:
   bool FreeMemory() override { throw std::runtime_error("ignored"); }
 };
+#endif
 
 // Writes the report on one line (CR and LF made visible) and checks the shape of the stack
 // dump: 80 words of eight hex digits, a CR before words 0, 8, 16, ... and a blank otherwise.
@@ -101,7 +103,9 @@ TEST(Memory, NewModeOffReturnsNullWithoutHandler) {
 
 TEST(Memory, HandlerAsksEveryReleaseAndRetriesWhenOneFreed) {
   CountingRelease refuses(0);
-  ThrowingRelease throws;
+#if defined(__cpp_exceptions)
+  ThrowingRelease throws;  // its exception is ignored (only where the library has exceptions)
+#endif
   CountingRelease frees(1);
   {
     CountingRelease destroyed(-1);  // unregisters itself: never asked

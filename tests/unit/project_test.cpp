@@ -20,6 +20,7 @@
 #include "payload/container.h"
 #include "payload/language.h"
 #include "payload/settings.h"
+#include "payload/settings_flags.h"
 #include "payload/settings_hooks.h"
 #include "support/scoped_state_reset.h"
 
@@ -159,6 +160,7 @@ ReadBack ReadInstaller(const BuildOutput& output) {
   figures.file_sizes = sizes;
   payload::ArchiveSettings as;
   as.packed_blocks = (s.F1 & 0x20) != 0;
+  as.lzma_blocks = (s.F3 & 0x20) != 0;
   as.check_block_checksums = true;
   as.archive_in_file = s.archive_in_file != 0;
   as.volume_base_name = s.volume_base_name;
@@ -235,6 +237,11 @@ const BadProject kBadProjects[] = {
      "p.toml: product.name: missing; expected the product's name as a text"},
     {"NameNotText", "[product]\nname = 5\n",
      "p.toml:2: product.name: expected a text, found a whole number"},
+    {"ShortcutsOfAVersionedFile",
+     "[product]\nname = \"A\"\n[[file]]\nsource = \"a.txt\"\nkind = \"versioned\"\n"
+     "desktop_shortcut = true\n",
+     "p.toml:6: file[1].desktop_shortcut: a file's own shortcuts are made only for the kinds "
+     "\"plain\" and \"startup\"; use a [[shortcut]] entry for this file"},
     {"UnknownKey", "[product]\nname = \"A\"\nnmae = \"B\"\n",
      "p.toml:3: product.nmae: unknown key"},
     {"UnknownTable", "[product]\nname = \"A\"\n[windows]\ntitle = \"x\"\n",
@@ -283,6 +290,9 @@ const BadProject kBadProjects[] = {
      "p.toml:3: auto_close[1].class: expected a window class or a title (or both)"},
     {"BadArchiveInFile", "[product]\nname = \"A\"\n[output]\narchive_in_file = 1\n",
      "p.toml:4: output.archive_in_file: expected true, false or \"auto\""},
+    {"UnknownPacking", "[product]\nname = \"A\"\n[output]\npacking = \"zip\"\n",
+     "p.toml:4: output.packing: expected one of \"standard\", \"lzma\" or a whole number from 0 "
+     "to 1"},
     {"BadTime", "[product]\nname = \"A\"\n[[file]]\nsource = \"a.txt\"\ntime = \"yesterday\"\n",
      "p.toml:5: file[1].time: expected \"source\", \"none\" or a local date and time"},
 };
@@ -313,13 +323,14 @@ TEST_F(ProjectTest, CharactersBeyondAsciiOnlyInTextsAndComments) {
   Project project;
   const std::string good =
       "# Caf\xC3\xA9 M\xC3\xBCnster\n[product]\nname = \"Bars Caf\xC3\xA9\"\n"
-      "description = 'C:\\M\xC3\xBCnster \"x\"'\npublisher = \"\"\"\n\xD1\x83 \\\" \"\"\"\n"
+      "description = 'C:\\M\xC3\xBCnster \"x\"'\npublisher = \"\"\"\n\xE2\x82\xAC \\\" \"\"\"\n"
       "version = '''\xC3\xA9'''\n";
   EXPECT_EQ(Load(good, &project), "");
-  // The values are the texts as written, escapes, backslashes and quotes included.
-  EXPECT_EQ(Str(project.settings.product_name), "Bars Caf\xC3\xA9");
-  EXPECT_EQ(Str(project.settings.Publisher), "\xD1\x83 \" ");
-  EXPECT_EQ(Str(project.settings.product_description), "C:\\M\xC3\xBCnster \"x\"");
+  // The values are the texts as written (in the installer's code page 1252), escapes,
+  // backslashes and quotes included.
+  EXPECT_EQ(Str(project.settings.product_name), "Bars Caf\xE9");
+  EXPECT_EQ(Str(project.settings.Publisher), "\x80 \" ");
+  EXPECT_EQ(Str(project.settings.product_description), "C:\\M\xFCnster \"x\"");
   const std::string outside =
       "syntax error: a character beyond ASCII outside a quoted text (TOML allows such characters "
       "only in texts and comments)";
@@ -338,6 +349,25 @@ TEST_F(ProjectTest, CharactersBeyondAsciiOnlyInTextsAndComments) {
        "characters only in texts and comments)"},
   };
   for (const Case& c : cases) EXPECT_EQ(Load(c.text, &project), c.error) << c.text;
+}
+
+// The installer's texts are in code page 1252: a text it cannot show is refused at its line, and
+// a language text it cannot show is kept as UTF-16.
+TEST_F(ProjectTest, TextsAreInCodePage1252AndLanguageTextsFallBackToUtf16) {
+  Project project;
+  EXPECT_EQ(Load("[product]\nname = \"A\"\npublisher = \"\xD0\x9C\xD0\xB8\xD1\x80\"\n", &project),
+            "p.toml:3: product.publisher: holds U+041C, a character that the installer's code page "
+            "1252 cannot show");
+  const std::string text =
+      "[product]\nname = \"A\"\n[[language]]\nname = \"English\"\n[language.strings]\n"
+      "15 = \"\xD0\x93\xD0\xBE\xD1\x82\xD0\xBE\xD0\xB2\xD0\xBE \xE2\x82\xAC\"\n"
+      "34 = \"Fertig \xC3\xBC\"\n";
+  ASSERT_EQ(Load(text, &project), "");
+  const auto& strings = project.settings.strings;
+  ASSERT_GT(strings.size(), 34u);
+  EXPECT_EQ(Str(strings[15][0]),
+            std::string("\xFF\xFE\x13\x04\x3E\x04\x42\x04\x3E\x04\x32\x04\x3E\x04\x20\x00\xAC\x20", 18));
+  EXPECT_EQ(Str(strings[34][0]), "Fertig \xFC");
 }
 
 TEST_F(ProjectTest, MoreThanTwentyLicencesIsAnError) {
@@ -410,6 +440,8 @@ TEST_F(ProjectTest, MinimalProjectGetsWorkingDefaults) {
   EXPECT_EQ(back.records[1].options, 0x4u);  // overwrite always
   EXPECT_EQ(back.records[1].attributes, 0xFFFFFFFFu);
   EXPECT_TRUE(back.records[1].time.IsValid());  // the source file's time
+  // The window's sizes are factors of 26 and 16 points.
+  EXPECT_EQ(s.TitleSize, 1.0);
 
   const payload::LanguageSet& languages = payload::Languages();
   ASSERT_EQ(languages.names.Count(), 1);
@@ -611,8 +643,7 @@ keep = true
 
 [[file]]
 source = "bin/demo.exe"
-kind = "versioned"
-version = "2.5.1"
+shortcut_name = "Demo"
 desktop_shortcut = true
 start_menu_shortcut = true
 shortcut_icon = "demo.ico"
@@ -789,10 +820,10 @@ TEST_F(ProjectTest, EverySettingReadsBackThroughTheEngine) {
   const ReadRecord& exe = back.records[0];
   EXPECT_EQ(exe.name, "demo.exe");
   EXPECT_EQ(exe.contents, "MZdemo");
-  EXPECT_EQ(exe.kind, 9u);
+  EXPECT_EQ(exe.kind, 0u);
   EXPECT_EQ(exe.options, 0x4u | 0x1 | 0x2);
   EXPECT_EQ(exe.attributes, 0x21u);
-  EXPECT_EQ(exe.kind_text, "2.5.1");
+  EXPECT_EQ(exe.kind_text, "Demo");
   EXPECT_EQ(exe.icon, "demo.ico");
   EXPECT_EQ(exe.arguments, "-v");
   EXPECT_EQ(exe.working_folder, "%InstallDir%");
@@ -812,6 +843,39 @@ TEST_F(ProjectTest, EverySettingReadsBackThroughTheEngine) {
   EXPECT_EQ(back.records[4].name, "help\\guide.txt");
   EXPECT_EQ(back.records[4].options, 0x4u | 0x40);
   EXPECT_EQ(back.engine_checksum, back.header.engine_checksum);
+}
+
+// The installer carries the background picture as a packed DIB: a BMP file with a header the
+// installer draws loses its 14-byte file header; other files are carried as they are.
+TEST_F(ProjectTest, TheBackgroundPictureIsCarriedWithoutItsFileHeader) {
+  std::string dib(40, '\0');
+  dib[0] = 40;
+  dib[4] = 1;   // 1 × 1
+  dib[8] = 1;
+  dib[12] = 1;  // planes
+  dib[14] = 24;
+  dib += std::string("\x10\x20\x30\0", 4);
+  std::string bmp = "BM" + std::string(12, '\0') + dib;
+  struct Case {
+    std::string file, carried;
+  } cases[] = {
+      {bmp, dib},
+      {"BM" + std::string(12, '\0') + std::string("\x7C\0\0\0", 4) + dib.substr(4),
+       "BM" + std::string(12, '\0') + std::string("\x7C\0\0\0", 4) + dib.substr(4)},
+      {dib, dib},  // a packed DIB already
+  };
+  for (const Case& c : cases) {
+    Write("back.bmp", c.file);
+    Project project;
+    ASSERT_EQ(Load("[product]\nname = \"Pic\"\n[window]\nbackground = \"back.bmp\"\n"
+                   "[window.subtitle]\ntext = \"sub\"\n",
+                   &project),
+              "");
+    ReadInstaller(Build(project));
+    EXPECT_EQ(Str(payload::Settings().background_bitmap), c.carried);
+    EXPECT_EQ(payload::Settings().subtitle_size, 1.0);
+    EXPECT_EQ(payload::Settings().subtitle_color, 0xFEFCECu);
+  }
 }
 
 TEST_F(ProjectTest, VolumesAndArchiveInFileReadBack) {
@@ -845,6 +909,60 @@ TEST_F(ProjectTest, VolumesAndArchiveInFileReadBack) {
     ASSERT_EQ(back.records.size(), 2u);
     EXPECT_EQ(back.records[0].contents, big);
     EXPECT_EQ(back.records[1].contents, "small");
+  }
+}
+
+TEST_F(ProjectTest, LzmaPackingSetsItsBitAndReadsBackInEveryLayout) {
+  // An executable-looking file (MZ and x86 calls) and text: the blocks with the executable are
+  // also tried with the x86 converter.
+  std::string program = "MZ" + std::string(62, '\0');
+  for (int i = 0; i < 4000; ++i) {
+    program += "\x55\x8B\xEC\xE8";
+    const uint32_t relative = 0x4000u - static_cast<uint32_t>(program.size() + 4);
+    program.append(reinterpret_cast<const char*>(&relative), 4);
+  }
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i % 97) + " of the text\r\n";
+  std::string noise;  // keeps the archive large enough to be kept in the file
+  uint32_t x = 1;
+  for (int i = 0; i < 40000; ++i) {
+    x = x * 1103515245u + 12345u;
+    noise += static_cast<char>(x >> 23);
+  }
+  Write("tool.exe", program);
+  Write("notes.txt", text);
+  Write("noise.bin", noise);
+  struct Case {
+    const char* output;
+    bool lzma;
+    int volumes;
+    bool in_file;
+  };
+  for (const Case& c : {Case{"packing = \"lzma\"\n", true, 0, false},
+                        Case{"packing = \"lzma\"\narchive_in_file = true\n", true, 0, true},
+                        Case{"packing = \"lzma\"\nvolume_size = 1000\nblock_size = 4096\n",
+                             true, 2, false},
+                        Case{"packing = \"lzma\"\npacked = false\n", false, 0, false},
+                        Case{"packing = \"standard\"\n", false, 0, false}}) {
+    SCOPED_TRACE(c.output);
+    Project project;
+    ASSERT_EQ(Load(std::string("[product]\nname = \"V\"\n[[file]]\nsource = \"tool.exe\"\n"
+                               "[[file]]\nsource = \"notes.txt\"\n[[file]]\nsource = "
+                               "\"noise.bin\"\n[output]\n") +
+                       c.output,
+                   &project),
+              "");
+    EXPECT_EQ((project.settings.F3 & payload::kF3LzmaBlocks) != 0, c.lzma);
+    const BuildOutput output = Build(project);
+    if (c.volumes > 0) {
+      EXPECT_GE(output.volumes.size(), static_cast<size_t>(c.volumes));
+    }
+    const ReadBack back = ReadInstaller(output);
+    EXPECT_EQ(payload::Settings().archive_in_file != 0, c.in_file);
+    ASSERT_EQ(back.records.size(), 3u);  // grouped by extension: .bin, .exe, .txt
+    EXPECT_TRUE(back.records[0].contents == noise);
+    EXPECT_TRUE(back.records[1].contents == program);
+    EXPECT_TRUE(back.records[2].contents == text);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -61,10 +62,21 @@ bool TestExpand(String* text) {
 }
 bool TestRedirection() { return g_calls.redirection_available; }
 
+#if defined(__cpp_exceptions)
 struct CorruptStop {
   int code;
 };
 void ThrowingCorrupt(int code) { throw CorruptStop{code}; }
+#else
+// Built without exceptions (the Windows build): the hook jumps back into StopCode instead. The
+// reader's frames in between are left without running their destructors, which only leaks.
+std::jmp_buf g_corrupt_stop;
+int g_corrupt_code = 0;
+[[noreturn]] void ThrowingCorrupt(int code) {
+  g_corrupt_code = code;
+  std::longjmp(g_corrupt_stop, 1);
+}
+#endif
 
 void MessageToStderr(const char* message) {
   std::fputs(message, stderr);
@@ -95,11 +107,16 @@ class SettingsTest : public ::testing::Test {
   // The code with which reading block stops, or 0 when it is read to its end.
   static int StopCode(const String& block) {
     ActiveSettingsHooks().report_corrupt = &ThrowingCorrupt;
+#if defined(__cpp_exceptions)
     try {
       ReadInstallSettings(block.Text(), block.Length());
     } catch (const CorruptStop& stop) {
       return stop.code;
     }
+#else
+    if (setjmp(g_corrupt_stop) != 0) return g_corrupt_code;
+    ReadInstallSettings(block.Text(), block.Length());
+#endif
     return 0;
   }
 

@@ -428,7 +428,12 @@ TEST(StringCompare, BlankLineBreakChecksumPieces) {
 
 TEST(StringFormat, FormatAndAppendFormat) {
   String s;
+  // Windows formats through msvcrt, whose 64-bit and size conversions are spelt I64 and I.
+#if defined(_WIN32)
+  s.Format("%d-%s-%I64d-%Iu", 42, "x", static_cast<long long>(-9000000000LL), sizeof(int32_t));
+#else
   s.Format("%d-%s-%lld-%zu", 42, "x", static_cast<long long>(-9000000000LL), sizeof(int32_t));
+#endif
   EXPECT_EQ(Bytes(s), "42-x--9000000000-4");
   s.AppendFormat("[%05.1f]", 2.4);
   EXPECT_EQ(Bytes(s), "42-x--9000000000-4[002.4]");

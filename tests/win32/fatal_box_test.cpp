@@ -78,7 +78,9 @@ TEST(FatalBox, ShowsTopmostErrorBoxWithApplicationCaption) {
   ASSERT_TRUE(seen.found);
   EXPECT_EQ(seen.text, "Something impossible\r\nhappened");
   // Wine 8 does not raise a box to the top-most band for MB_TOPMOST; Windows does.
-  if (!RunsUnderWine()) EXPECT_TRUE(seen.topmost);
+  if (!RunsUnderWine()) {
+    EXPECT_TRUE(seen.topmost);
+  }
   EXPECT_TRUE(seen.error_icon);
   EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_ARROW));
 }

@@ -1,0 +1,91 @@
+// Fuzz target for the LZMA block format: the input is taken as an LZMA block, and also as the
+// content of one that is packed, unpacked and then damaged at a place the input chooses.
+//
+// Checks: UnpackLzmaBlock never reads or writes out of bounds (the sanitizers watch), succeeds
+// only with exactly U bytes, leaves its output alone on failure and gives the same result in
+// place; a packed block restores its content exactly, with and without the x86 converter; and a
+// damaged block either fails cleanly or gives U bytes.
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "builder/lzma_packer.h"
+#include "core/string.h"
+#include "payload/lzma_block.h"
+
+namespace {
+
+// A sound block may claim far more than its bytes (long runs); such outputs are not faults, but
+// they exceed the fuzzer's memory limit, so larger claims are not unpacked.
+constexpr int32_t kMaxOutput = 8 << 20;
+// Packing is slow next to unpacking: only this much of the input is packed.
+constexpr int kMaxPacked = 64 << 10;
+
+void Check(bool condition, const char* what) {
+  if (condition) return;
+  fprintf(stderr, "lzma_block_fuzz: failed: %s\n", what);
+  abort();
+}
+
+int32_t ClaimedLength(const char* bytes, int length) {
+  if (length < payload::kLzmaBlockHeadSize) return -1;
+  uint32_t word;
+  memcpy(&word, bytes + 6, 4);
+  return static_cast<int32_t>(word);
+}
+
+// Unpacks the block (when its claim is not too large) and checks the outcome's rules.
+void CheckUnpack(const char* bytes, int length) {
+  const int32_t u = ClaimedLength(bytes, length);
+  if (u > kMaxOutput) return;
+  core::String out("sentinel");
+  const bool ok = payload::UnpackLzmaBlock(bytes, length, &out);
+  if (ok) {
+    Check(out.Length() == u, "the output has the length of the head");
+  } else {
+    Check(out == "sentinel", "a failed unpack leaves the output alone");
+  }
+  core::String block(bytes, length);
+  core::String copy = block;
+  Check(payload::UnpackLzmaBlock(block.Data(), block.Length(), &block) == ok,
+        "in place gives the same outcome");
+  if (ok) {
+    Check(block == out, "in place gives the same bytes");
+  } else {
+    Check(block == copy, "a failed unpack leaves the block alone");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1u << 20)) return 0;
+  const char* bytes = reinterpret_cast<const char*>(data);
+  const int length = static_cast<int>(size);
+  CheckUnpack(bytes, length);
+
+  const int content = length < kMaxPacked ? length : kMaxPacked;
+  const bool x86 = content > 0 && (data[0] & 1) != 0;
+  const core::String packed =
+      builder::PackLzmaBlock(bytes, content, builder::PackLevel::kFast, x86, 4096);
+  core::String restored;
+  Check(payload::UnpackLzmaBlock(packed.Data(), packed.Length(), &restored),
+        "a packed block unpacks");
+  Check(restored.Length() == content &&
+            (content == 0 || memcmp(restored.Data(), bytes, static_cast<size_t>(content)) == 0),
+        "a packed block restores its bytes");
+
+  // One byte of the stream changed, where the input's last bytes say.
+  if (size >= 4 && packed.Length() > payload::kLzmaBlockHeadSize) {
+    uint32_t where;
+    memcpy(&where, data + size - 4, 4);
+    core::String damaged = packed;
+    const int stream = packed.Length() - payload::kLzmaBlockHeadSize;
+    const int at = payload::kLzmaBlockHeadSize + static_cast<int>(where % static_cast<uint32_t>(stream));
+    damaged.SetAt(at, static_cast<char>(damaged.At(at) ^ static_cast<char>(where >> 24 | 1)));
+    CheckUnpack(damaged.Text(), damaged.Length());
+  }
+  return 0;
+}

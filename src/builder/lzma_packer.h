@@ -1,0 +1,55 @@
+// The builder's side of the LZMA block format (payload/lzma_block.h): one block's content packed
+// by the LZMA encoder of builder/lzma_sdk_encoder.h, with the x86 branch converter in front of
+// it where the block holds executables and the converter makes it smaller.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "builder/packer.h"
+#include "core/string.h"
+
+namespace builder {
+
+// The largest dictionary the builder uses: a block larger than this (a file bigger than the
+// block size has a block of its own) refers back at most this far. The encoder needs about 12
+// bytes of memory per dictionary byte at the maximum level.
+constexpr uint32_t kLzmaMaxDictionary = 32u << 20;
+// The smallest dictionary of the format.
+constexpr uint32_t kLzmaMinDictionary = 4096;
+
+// The dictionary size of a block of length bytes: max(4096, min(length, largest)).
+uint32_t LzmaDictionaryFor(int length, uint32_t largest = kLzmaMaxDictionary);
+
+// The block size of LZMA packing when the project names none: larger than the packed format's,
+// as an LZMA block packs best when it holds much (its model starts afresh in every block), at the
+// cost of the installer holding one unpacked block in memory.
+constexpr int32_t kLzmaDefaultBlockSize = 128 << 20;
+
+// The coder's pb (position bits) that the maximum level tries besides the usual 2: 4 suits data
+// made of 16-byte records.
+constexpr int kLzmaUsualPositionBits = 2;
+constexpr int kLzmaRecordPositionBits = 4;
+
+// The LZMA block of the length bytes at content: the head and the stream, the x86 converter
+// applied when x86 is set, with pb position bits. largest bounds the dictionary (see
+// LzmaDictionaryFor).
+core::String PackLzmaBlock(const char* content, int length, PackLevel level, bool x86,
+                           uint32_t largest = kLzmaMaxDictionary,
+                           int position_bits = kLzmaUsualPositionBits);
+
+// One block to pack: length bytes at bytes (valid while PackLzmaBlocks runs), and whether it
+// holds executables, so that packing it with the x86 converter is tried too. At the maximum level
+// both position-bit settings are tried as well; the smallest block is kept.
+struct LzmaBlockSpan {
+  const char* bytes;
+  int length;
+  bool executables;
+};
+
+// Packs every block, as many encoders at a time as there are processors (fewer when their
+// memory would not fit); the result is in the order of blocks.
+std::vector<core::String> PackLzmaBlocks(const std::vector<LzmaBlockSpan>& blocks,
+                                         PackLevel level);
+
+}  // namespace builder
