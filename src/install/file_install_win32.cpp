@@ -498,7 +498,10 @@ void InstallFileRecord(const payload::FileRecord& record) {
     engine::AddRecordLine(path, engine::kRecordFile);
   }
 
-  const FileDataResult result = InstallFileData(path, *record.data, record.size, record.file_time,
+  // A record made by hand (not by the archive reader) carries its contents in memory only.
+  payload::MemoryContents whole(record.contents, record.size);
+  payload::FileContents& contents = record.data != nullptr ? *record.data : whole;
+  const FileDataResult result = InstallFileData(path, contents, record.size, record.file_time,
                                                 record.attributes, existing.exists);
   if (!result.installed && !result.replaced_at_restart) return;
   if (settings.F1 & payload::kF1LogSourceNames) engine::WriteString(log_line);

@@ -161,7 +161,8 @@ struct FileRecord {
   // of the reader, whichever comes first; null when the record is delivered in pieces.
   const char* contents = nullptr;
   int32_t size = 0;
-  // The contents in pieces (also when they lie whole in memory), valid as long as contents.
+  // The contents in pieces (also when they lie whole in memory), valid as long as contents; the
+  // reader always sets it (a record made otherwise may leave it null and use contents).
   FileContents* data = nullptr;
   uint32_t data_checksum = 0;
   core::FileTimestamp file_time;  // not valid: the written file's times are left alone
