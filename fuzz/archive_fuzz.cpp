@@ -4,7 +4,8 @@
 // to its end or stops with a code of the archive; nothing may crash, hang or touch memory outside
 // the input.
 //
-// Input: a flag byte, a split byte, then either raw archive bytes behind a size table, or (writer
+// Input: a flag byte, a split byte (its bit 3 reads the archive in pieces from the executable's
+// bytes, its bit 4 then delivers every record that spans blocks in pieces), then either raw archive bytes behind a size table, or (writer
 // mode) file contents that the archive writer encodes, followed by byte flips applied to the
 // result.
 #include <cstddef>
@@ -21,6 +22,22 @@
 #include "payload/archive_volumes.h"
 
 namespace {
+
+// The executable's bytes from memory, for the archive read in pieces.
+class MemoryBytes : public payload::ExecutableBytes {
+ public:
+  bool ReadAt(int64_t offset, void* buffer, int n) override {
+    if (offset < 0 || n < 0 || offset + n > file.Length()) return false;
+    std::memcpy(buffer, file.Text() + offset, n);
+    return true;
+  }
+  core::String file;
+};
+
+bool AddPiece(void* context, const char* piece, int length) {
+  static_cast<std::string*>(context)->append(piece, length);
+  return true;
+}
 
 struct CorruptStop {
   int code;
@@ -95,7 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool in_file = (flags & 0x04) != 0;
   const bool writer_mode = (flags & 0x08) != 0;
   const int volume_count = (flags >> 4) & 3;
-  const int split = in.U8() % 8;  // eighths of the archive kept in the executable
+  const uint8_t split_byte = in.U8();
+  const int split = split_byte % 8;  // eighths of the archive kept in the executable
+  const bool streamed = (split_byte & 0x08) != 0;
+  const bool in_pieces = (split_byte & 0x10) != 0;
 
   core::String archive;
   core::Vector<int> sizes;
@@ -197,16 +217,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sources.raw_data_offset = kEngine;
   sources.volumes = &volumes;
   sources.executable_directory = "C:\\F";
+  MemoryBytes bytes_of_file;
+  if (streamed) {
+    bytes_of_file.file = in_file ? executable.Data()
+                                 : core::String(std::string(kEngine, 'E').c_str(), kEngine);
+    if (!in_file) bytes_of_file.file.Append(section);
+    sources.stream_from = &bytes_of_file;
+    if (in_pieces) settings.gather_limit = 0;
+  }
 
   g_ok_answers_left = 1;  // one retry after a failed attempt, then the user gives up
   payload::ArchiveReader reader(figures, settings, sources);
   try {
     const char* bytes = reader.AssembleArchive();
-    if (std::memcmp(bytes, archive.Text(), archive.Length()) != 0) std::abort();
+    if (bytes != nullptr && std::memcmp(bytes, archive.Text(), archive.Length()) != 0) {
+      std::abort();
+    }
     for (int i = 0; i < sizes.Count(); ++i) {
       const payload::FileRecord& record = reader.NextFileRecord();
       if (record.size != sizes.At(i) || record.source_name.IsEmpty()) std::abort();
-      if (core::Checksum(record.contents, record.size) != record.data_checksum) std::abort();
+      std::string delivered;
+      if (record.data->Deliver(&AddPiece, &delivered) !=
+              payload::FileContents::Delivery::kDelivered ||
+          static_cast<int>(delivered.size()) != record.size ||
+          core::Checksum(delivered.data(), record.size) != record.data_checksum) {
+        std::abort();
+      }
+      if (record.contents != nullptr &&
+          std::memcmp(record.contents, delivered.data(), delivered.size()) != 0) {
+        std::abort();
+      }
     }
     reader.FinishArchive();
   } catch (const CorruptStop& stop) {

@@ -18,7 +18,11 @@ struct ArchiveFile {
   uint32_t kind = 0;
   uint32_t options = 0;
   uint32_t attributes = 0xFFFFFFFF;
+  // The contents, or, when source_path is set, the file whose source_size bytes are read when
+  // the record is written (contents then stays empty).
   core::String contents;
+  core::String source_path;
+  int64_t source_size = 0;
   core::FileTimestamp file_time;  // the empty timestamp leaves the installed file's times
   core::String kind_text;
   core::String shortcut_icon;
@@ -61,6 +65,11 @@ struct ArchiveImage {
   // executable's last bytes, starting at the section's raw-data offset + archive_offset.
   int32_t ArchiveEnd(int32_t archive_offset) const { return archive_offset + kept.Length(); }
 };
+
+// The size of the file's contents, wherever they are.
+inline int64_t ContentSize(const ArchiveFile& file) {
+  return file.source_path.IsEmpty() ? file.contents.Length() : file.source_size;
+}
 
 // One file record's bytes (without the record's length field), fields in record order; the
 // data checksum is computed from the contents.

@@ -89,10 +89,11 @@ std::string OutputFor(const Project& project, const std::string& project_path, s
   return out;
 }
 
-void ReportWritten(const std::string& out, const BuildOutput& output) {
-  std::fprintf(stderr, "wrote %s (%d bytes)", out.c_str(), output.installer.Length());
-  if (!output.volumes.empty())
-    std::fprintf(stderr, " and %d volumes", static_cast<int>(output.volumes.size()));
+void ReportWritten(const std::string& out, const BuiltFiles& output) {
+  std::fprintf(stderr, "wrote %s (%lld bytes)", out.c_str(),
+               static_cast<long long>(output.installer_size));
+  if (!output.volume_names.empty())
+    std::fprintf(stderr, " and %d volumes", static_cast<int>(output.volume_names.size()));
   std::fputc('\n', stderr);
 }
 
@@ -114,12 +115,12 @@ int Build(const char* program, const std::string& project_path, std::string out,
   }
   // Progress and the summary are shown on a terminal only.
   const bool terminal = isatty(fileno(stderr)) != 0;
-  BuildOutput output;
+  BuiltFiles output;
   const std::string base = fs::path(out).stem().string();
-  const bool built =
-      BuildInstaller(project, engine, base, terminal ? ShowProgress : nullptr, &output, &error);
+  const bool built = BuildInstallerFiles(project, engine, base, out,
+                                         terminal ? ShowProgress : nullptr, &output, &error);
   if (terminal) std::fputc('\n', stderr);
-  if (!built || !WriteBuildOutput(output, out, &error)) return Fail(error);
+  if (!built) return Fail(error);
   if (terminal) ReportWritten(out, output);
   return 0;
 }

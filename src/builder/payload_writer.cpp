@@ -31,6 +31,8 @@ core::String BuildPayload(const PayloadContents& contents, int32_t* archive_offs
   const uint32_t key = contents.settings.Checksum();
   const core::String block = EncodeSettingsBlock(contents.settings, key);
   const bool whole = contents.archive_size < 0;
+  const int32_t kept =
+      contents.kept_length >= 0 ? contents.kept_length : contents.archive.Length();
   const int32_t offset =
       payload::kPayloadHeaderSize + 4 * contents.file_sizes.Count() + block.Length();
 
@@ -40,7 +42,7 @@ core::String BuildPayload(const PayloadContents& contents, int32_t* archive_offs
   Append32(&out, static_cast<uint32_t>(block.Length()));
   Append32(&out, key);
   Append32(&out, 0);  // the engine checksum, filled in once the executable is laid out
-  Append32(&out, static_cast<uint32_t>(offset + contents.archive.Length()));
+  Append32(&out, static_cast<uint32_t>(offset + kept));
   Append32(&out, static_cast<uint32_t>(contents.file_sizes.Count()));
   Append32(&out, static_cast<uint32_t>(whole ? contents.archive.Length() : contents.archive_size));
   Append32(&out, whole ? contents.archive.Checksum() : contents.archive_checksum);
@@ -72,6 +74,31 @@ bool WriteInstaller(const core::String& engine, const PayloadContents& contents,
   Put32(data + placement.raw_offset + kEngineChecksumField,
         payload::EngineChecksum(data, placement.raw_offset, placement.pe_offset));
   UpdatePeChecksum(installer, placement.pe_offset);
+  return true;
+}
+
+bool WriteInstallerHead(const core::String& engine, const PayloadContents& contents,
+                        core::String* head, SectionPlacement* placement, core::String* error) {
+  int32_t archive_offset = 0;
+  const core::String payload = BuildPayload(contents, &archive_offset);
+  const int64_t total = static_cast<int64_t>(payload.Length()) + contents.kept_length;
+  const int32_t mapped =
+      contents.archive_in_file ? archive_offset : static_cast<int32_t>(total < INT32_MAX ? total : -1);
+  if (mapped < 0) {
+    *error = "the section is too large";
+    return false;
+  }
+  if (!AppendSectionHead(engine, payload::kSetupSectionName, payload, total, mapped, head,
+                         placement, error)) {
+    return false;
+  }
+  if (contents.archive_in_file && placement->raw_size > total) {
+    *error = "the archive is too small to be kept in the file behind the mapped part";
+    head->Clear();
+    return false;
+  }
+  Put32(head->Data() + placement->raw_offset + kEngineChecksumField,
+        payload::EngineChecksum(head->Text(), placement->raw_offset, placement->pe_offset));
   return true;
 }
 

@@ -26,6 +26,9 @@ struct PayloadContents {
   // it (the settings must say so too).
   bool archive_in_file = false;
   int32_t version = 2500;  // format version times 100
+  // When not negative: archive is empty and this many kept archive bytes follow the payload's
+  // head, written by the caller (WriteInstallerHead); archive_size must then be given.
+  int32_t kept_length = -1;
 };
 
 // Offset of the engine checksum in the payload header.
@@ -45,5 +48,14 @@ core::String BuildPayload(const PayloadContents& contents, int32_t* archive_offs
 // with a reason in *error when the engine or the layout does not qualify.
 bool WriteInstaller(const core::String& engine, const PayloadContents& contents,
                     core::String* installer, core::String* error);
+
+// The installer's first bytes for contents whose kept_length bytes of archive are written by the
+// caller: *head is the engine and the section's payload up to the archive, with the engine
+// checksum filled in and the PE checksum field 0. The caller appends the kept archive bytes and
+// zeros up to placement->file_end, and stores the PE checksum of the whole file (PeChecksum) at
+// placement->pe_offset + 88.
+struct SectionPlacement;
+bool WriteInstallerHead(const core::String& engine, const PayloadContents& contents,
+                        core::String* head, SectionPlacement* placement, core::String* error);
 
 }  // namespace builder

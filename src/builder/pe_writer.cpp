@@ -16,6 +16,7 @@ constexpr int kFileAlignment = 36;
 constexpr int kHeadersSize = 60;
 // Initialised data, readable.
 constexpr uint32_t kSetupSectionCharacteristics = 0x40000040;
+constexpr int64_t kPage = 4096;
 
 uint32_t Get32(const char* p) {
   const unsigned char* b = reinterpret_cast<const unsigned char*>(p);
@@ -73,15 +74,43 @@ void UpdatePeChecksum(core::String* image, int32_t pe_offset) {
         PeImageChecksum(image->Text(), image->Length(), pe_offset));
 }
 
+void PeChecksum::Add(const char* p, int64_t n) {
+  for (int64_t i = 0; i < n; ++i, ++length_) {
+    const uint32_t byte = static_cast<unsigned char>(p[i]);
+    sum_ += (length_ & 1) != 0 ? byte << 8 : byte;
+    if (sum_ >> 32) sum_ = (sum_ & 0xFFFF) + (sum_ >> 16);
+  }
+}
+
+uint32_t PeChecksum::Value() const {
+  uint64_t sum = sum_;
+  while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
+  return static_cast<uint32_t>(sum) + static_cast<uint32_t>(length_);
+}
+
 bool AppendSection(const core::String& engine, const char* name, const core::String& data,
                    int32_t mapped_length, core::String* out, SectionPlacement* placement,
                    core::String* error) {
+  if (!AppendSectionHead(engine, name, data, data.Length(), mapped_length, out, placement,
+                         error)) {
+    return false;
+  }
+  const int32_t length = out->Length();
+  out->SetLength(static_cast<int>(placement->file_end));
+  std::memset(out->Data() + length, 0, static_cast<size_t>(placement->file_end - length));
+  UpdatePeChecksum(out, placement->pe_offset);
+  return true;
+}
+
+bool AppendSectionHead(const core::String& engine, const char* name, const core::String& data,
+                       int64_t total_length, int32_t mapped_length, core::String* out,
+                       SectionPlacement* placement, core::String* error) {
   *placement = SectionPlacement();
   out->Clear();
   const char* in = engine.Text();
   const int32_t length = engine.Length();
   if (name == nullptr || std::strlen(name) > 8) return Refuse(error, out, "bad section name");
-  if (mapped_length < 0 || mapped_length > data.Length()) {
+  if (mapped_length < 0 || mapped_length > total_length || data.Length() > total_length) {
     return Refuse(error, out, "the mapped part is longer than the section data");
   }
   if (length < payload::kPeOffsetField + 4)
@@ -130,22 +159,31 @@ bool AppendSection(const core::String& engine, const char* name, const core::Str
   if (table_end + payload::kSectionHeaderSize > first_raw) {
     return Refuse(error, out, "the engine's section table has no room for another section");
   }
-  const int64_t raw_offset = AlignUp(raw_end, file_alignment);
-  for (int64_t i = raw_offset; i < length; ++i) {
+  // The section's data starts on a page of the file: a loader that maps sections straight from
+  // the file (Wine does only for page-aligned data, and reads the rest into memory at load time)
+  // then leaves the payload on disk until it is touched, and the engine never touches the
+  // archive there (it reads it through the file).
+  const int64_t engine_end = AlignUp(raw_end, file_alignment);
+  const int64_t raw_offset = AlignUp(raw_end, file_alignment > kPage ? file_alignment : kPage);
+  for (int64_t i = engine_end; i < length; ++i) {
     if (in[i] != '\0') return Refuse(error, out, "the engine has data behind its last section");
   }
   const int64_t raw_size = AlignUp(
       mapped_length, section_alignment > file_alignment ? section_alignment : file_alignment);
-  const int64_t data_end = raw_offset + (data.Length() > raw_size ? data.Length() : raw_size);
-  if (raw_size == 0 || image_end + raw_size > INT32_MAX || data_end > INT32_MAX - 2) {
+  const int64_t data_end = raw_offset + (total_length > raw_size ? total_length : raw_size);
+  // Only the head lies in memory: the file as a whole may pass 2 GiB (the archive behind the
+  // mapped part), the mapped image may not.
+  const int64_t head_end = raw_offset + data.Length();
+  if (raw_size == 0 || image_end + raw_size > INT32_MAX || head_end > INT32_MAX - 2 ||
+      raw_offset + raw_size > INT32_MAX - 2) {
     return Refuse(error, out, "the section is too large");
   }
 
-  out->SetLength(static_cast<int>(data_end));
+  out->SetLength(static_cast<int>(head_end));
   char* o = out->Data();
   const int32_t kept = length < raw_offset ? length : static_cast<int32_t>(raw_offset);
   std::memcpy(o, in, kept);
-  std::memset(o + kept, 0, static_cast<size_t>(data_end - kept));
+  std::memset(o + kept, 0, static_cast<size_t>(head_end - kept));
   if (data.Length() > 0) std::memcpy(o + raw_offset, data.Text(), data.Length());
 
   char* header = o + table_end;
@@ -161,13 +199,14 @@ bool AppendSection(const core::String& engine, const char* name, const core::Str
   char* initialized = o + pe + payload::kPeInitializedDataSize;
   Put32(initialized, Get32(initialized) + static_cast<uint32_t>(raw_size));
   Put32(o + pe + payload::kPeImageSize, static_cast<uint32_t>(image_end + raw_size));
-  UpdatePeChecksum(out, static_cast<int32_t>(pe));
+  Put32(o + pe + payload::kPeChecksum, 0);
 
   placement->pe_offset = static_cast<int32_t>(pe);
   placement->header_offset = static_cast<int32_t>(table_end);
   placement->virtual_address = static_cast<uint32_t>(image_end);
   placement->raw_offset = static_cast<int32_t>(raw_offset);
   placement->raw_size = static_cast<int32_t>(raw_size);
+  placement->file_end = data_end;
   return true;
 }
 

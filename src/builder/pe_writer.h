@@ -15,6 +15,7 @@ struct SectionPlacement {
   uint32_t virtual_address = 0;
   int32_t raw_offset = 0;
   int32_t raw_size = 0;       // equals the virtual size: a multiple of the section alignment
+  int64_t file_end = 0;       // the file's length: the section's data or its raw size, the longer
 };
 
 // Writes into *out the engine followed by a section named name (at most 8 bytes) whose raw data
@@ -28,6 +29,25 @@ struct SectionPlacement {
 bool AppendSection(const core::String& engine, const char* name, const core::String& data,
                    int32_t mapped_length, core::String* out, SectionPlacement* placement,
                    core::String* error);
+
+// AppendSection for section data of total_length bytes of which only the first head bytes are
+// given: *out ends with them (at placement->raw_offset), and the caller writes the other
+// total_length - head.Length() bytes and then zeros up to placement->file_end. The PE checksum
+// field is left 0 for the caller (PeChecksum over the whole file).
+bool AppendSectionHead(const core::String& engine, const char* name, const core::String& head,
+                       int64_t total_length, int32_t mapped_length, core::String* out,
+                       SectionPlacement* placement, core::String* error);
+
+// PeImageChecksum over a file whose bytes come in pieces, its checksum field holding 0.
+class PeChecksum {
+ public:
+  void Add(const char* p, int64_t n);
+  uint32_t Value() const;
+
+ private:
+  uint64_t sum_ = 0;
+  int64_t length_ = 0;
+};
 
 // The PE image checksum of the file's bytes: the 16-bit one's-complement sum of its words with
 // the checksum field (at pe_offset + 88) counted as zero, folded to 16 bits, plus the length.

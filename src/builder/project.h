@@ -96,6 +96,23 @@ bool BuildInstaller(const Project& project, const core::String& engine,
                     const std::function<void(const BuildProgress&)>& progress, BuildOutput* output,
                     std::string* error);
 
+// What BuildInstallerFiles wrote.
+struct BuiltFiles {
+  int64_t installer_size = 0;
+  std::vector<std::string> volume_names;  // file names of the volumes beside it, in order
+  BuildProgress totals;
+};
+
+// Builds the installer of project as BuildInstaller does, writing it to path and its volumes
+// beside it, each under a temporary name first and renamed once all are written (a failure
+// leaves nothing behind). The archive goes through a temporary file a batch of blocks at a time
+// and every file's contents are read a block at a time, so memory stays within the block size
+// times the processors, whatever the size of the project. False with *error.
+bool BuildInstallerFiles(const Project& project, const core::String& engine,
+                         const std::string& base_name, const std::string& path,
+                         const std::function<void(const BuildProgress&)>& progress,
+                         BuiltFiles* built, std::string* error);
+
 // Writes the installer to path and the volumes beside it: each under a temporary name first,
 // renamed once all are written, so that a failure leaves nothing behind. False with *error.
 bool WriteBuildOutput(const BuildOutput& output, const std::string& path, std::string* error);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 
@@ -266,11 +267,17 @@ bool AddFile(Table& t, const FileEntry& entry, const std::string& prefix, const 
                ", a character that the installer's code page 1252 cannot show");
     return false;
   }
-  if (!ReadWholeFile(path, &file.contents)) {
+  // The contents are read when the archive is written, a block at a time.
+  std::error_code size_error;
+  const std::uintmax_t size = fs::file_size(path, size_error);
+  std::ifstream probe(path, std::ios::binary);
+  if (size_error || !probe) {
     t.Fail(t.Get("source"), "source", "cannot read the file \"" + path + "\"");
     return false;
   }
-  if (file.contents.Length() > payload::kMaxArchivedFileSize) {
+  file.source_path = ToString(path);
+  file.source_size = static_cast<int64_t>(size);
+  if (size > static_cast<std::uintmax_t>(payload::kMaxArchivedFileSize)) {
     t.Fail(t.Get("source"), "source", "the file \"" + path + "\" is larger than 1 GiB");
     return false;
   }

@@ -35,6 +35,14 @@ struct FileDataResult {
 FileDataResult InstallFileData(const core::String& destination, const char* contents,
                                int64_t size, const core::FileTimestamp& time,
                                uint32_t attributes, bool existed_before);
+// The same for contents delivered in pieces (size bytes in all): every attempt, the read-back and
+// the temporary file of a replacement each take a fresh delivery, so the file is never held in
+// memory whole. A delivery that fails its checksum (the installer changed since the contents
+// were tested) removes the partly written file and ends the process with corrupt-installer code
+// 100.
+FileDataResult InstallFileData(const core::String& destination, payload::FileContents& contents,
+                               int64_t size, const core::FileTimestamp& time, uint32_t attributes,
+                               bool existed_before);
 
 }  // namespace install
 #endif

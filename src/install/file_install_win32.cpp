@@ -3,6 +3,7 @@
 #include "install/file_install.h"
 
 #include <climits>
+#include <cstring>
 
 #include "core/file.h"
 #include "core/hash_table.h"
@@ -105,20 +106,56 @@ core::Array<core::String> ListRuleFiles(const payload::FileDeletion& rule,
 
 // --- writing ---
 
-bool WriteContents(core::File* file, const char* contents, int64_t size) {
-  int64_t done = 0;
-  while (done < size) {
-    const int64_t left = size - done;
-    const int piece = static_cast<int>(left < kWritePiece ? left : kWritePiece);
-    if (!file->Write(contents + done, piece)) return false;
-    done += piece;
+bool WriteToFile(void* context, const char* piece, int length) {
+  return static_cast<core::File*>(context)->Write(piece, length);
+}
+
+// Writes the contents piece by piece. A delivery whose bytes no longer match the checksum that
+// was tested before writing began (the installer changed on its medium) leaves nothing behind:
+// the partial file is removed and the installation stops as for any damaged file (100).
+bool WriteContents(core::File* file, payload::FileContents& contents) {
+  const payload::FileContents::Delivery delivery = contents.Deliver(&WriteToFile, file);
+  if (delivery == payload::FileContents::Delivery::kChecksumFailed) {
+    const core::String name = file->Name();
+    file->Close();
+    core::DeleteFile(name, 0);
+    payload::ReportCorrupt(payload::kCorruptFileChecksum);
+  }
+  return delivery == payload::FileContents::Delivery::kDelivered;
+}
+
+// Reads a written file back against the contents, piece by piece.
+struct ReadBack {
+  core::File file;
+  core::String buffer;
+};
+
+bool CompareWithFile(void* context, const char* piece, int length) {
+  ReadBack* back = static_cast<ReadBack*>(context);
+  constexpr int kCompareStep = 1 << 20;
+  for (int done = 0; done < length;) {
+    const int n = length - done < kCompareStep ? length - done : kCompareStep;
+    if (back->buffer.Length() < n) back->buffer.SetLengthExact(n);
+    if (!back->file.Read(back->buffer.Data(), n) ||
+        std::memcmp(back->buffer.Text(), piece + done, n) != 0) {
+      return false;
+    }
+    done += n;
   }
   return true;
 }
 
-bool ContentsMatch(const core::String& path, const char* contents, int64_t size) {
-  if (size > INT_MAX) return false;
-  return core::FileEquals(path, contents, static_cast<int>(size));
+bool ContentsMatch(const core::String& path, payload::FileContents& contents, int64_t size) {
+  ReadBack back;
+  if (back.file.Open(path, core::FOPEN_FOR_READING) != core::FILE_OK) return false;
+  if (back.file.Size64() != size) return false;
+  const payload::FileContents::Delivery delivery = contents.Deliver(&CompareWithFile, &back);
+  if (delivery == payload::FileContents::Delivery::kChecksumFailed) {
+    back.file.Close();
+    core::DeleteFile(path, 0);
+    payload::ReportCorrupt(payload::kCorruptFileChecksum);
+  }
+  return delivery == payload::FileContents::Delivery::kDelivered;
 }
 
 // Sets the creation and last write time of an open file from a valid local time, through its
@@ -152,15 +189,20 @@ void ApplyTimesAndAttributes(const core::String& destination, const core::FileTi
 
 // Saves the contents beside the destination and registers the move over it at the next restart.
 // True when registered (the log then holds text and the report); otherwise text has the reason.
-bool ReplaceAtRestart(const core::String& destination, const char* contents, int64_t size,
+bool ReplaceAtRestart(const core::String& destination, payload::FileContents& contents,
                       core::String* text) {
   // Only in the destination's folder, never the temporary folder: a rename at the restart cannot
   // cross volumes, so a temporary file elsewhere would be registered and then never moved.
   const core::String temporary =
       core::MakeTempFile(core::DirectoryPart(destination), core::String(), core::FTEMP_NO_FALLBACK);
   bool saved = false;
-  if (!temporary.IsEmpty() && size <= INT_MAX) {
-    saved = core::SaveFile(temporary, contents, static_cast<int>(size)) == core::FILE_OK;
+  if (!temporary.IsEmpty()) {
+    core::File file;
+    saved = file.Open(temporary, core::FOPEN_FOR_WRITING) == core::FILE_OK &&
+            WriteContents(&file, contents);
+    const DWORD error = GetLastError();
+    file.Close();
+    SetLastError(error);
   }
   if (!saved) {
     const DWORD error = GetLastError();
@@ -196,14 +238,15 @@ enum class WriteOutcome {
 // handle before it closes; verified ones are read back after the close. A file that a full drive
 // cut short is deleted. *error is the last error after the failing open or write, or after
 // the comparison when the contents differ.
-WriteOutcome WriteOnce(const core::String& destination, const char* contents, int64_t size,
-                       const core::FileTimestamp& time, bool verify, DWORD* error) {
+WriteOutcome WriteOnce(const core::String& destination, payload::FileContents& contents,
+                       int64_t size, const core::FileTimestamp& time, bool verify,
+                       DWORD* error) {
   core::File file;
   if (file.Open(destination, core::FOPEN_FOR_WRITING) != core::FILE_OK) {
     *error = GetLastError();
     return WriteOutcome::kFailed;
   }
-  const bool written = WriteContents(&file, contents, size);
+  const bool written = WriteContents(&file, contents);
   *error = GetLastError();
   if (written && !verify) SetTimesThroughHandle(file, time);
   file.Close();
@@ -254,8 +297,8 @@ void PrepareNextAttempt(const core::String& destination, int attempt, DWORD erro
 // present drive, with may_replace, it is registered for replacement at the next restart (true
 // then); otherwise the failure summary gets the write-failure text with the missing drive or the
 // error's text, and any reason the replacement failed.
-bool ReplaceOrReportUnwritable(const core::String& destination, const char* contents,
-                               int64_t size, DWORD error, bool may_replace) {
+bool ReplaceOrReportUnwritable(const core::String& destination, payload::FileContents& contents,
+                               DWORD error, bool may_replace) {
   core::String text("\r\n");
   text.Append(payload::LanguageString(kStringCannotWriteFile));
   text.AppendChar(' ');
@@ -267,7 +310,7 @@ bool ReplaceOrReportUnwritable(const core::String& destination, const char* cont
   } else {
     text.Append(core::SystemMessage(error));
     text.Append("\r\n\r\n");
-    if (may_replace && ReplaceAtRestart(destination, contents, size, &text)) return true;
+    if (may_replace && ReplaceAtRestart(destination, contents, &text)) return true;
   }
   engine::AddFailure("%s", text.Text());
   return false;
@@ -455,8 +498,11 @@ void InstallFileRecord(const payload::FileRecord& record) {
     engine::AddRecordLine(path, engine::kRecordFile);
   }
 
-  const FileDataResult result = InstallFileData(
-      path, record.contents, record.size, record.file_time, record.attributes, existing.exists);
+  // A record made by hand (not by the archive reader) carries its contents in memory only.
+  payload::MemoryContents whole(record.contents, record.size);
+  payload::FileContents& contents = record.data != nullptr ? *record.data : whole;
+  const FileDataResult result = InstallFileData(path, contents, record.size, record.file_time,
+                                                record.attributes, existing.exists);
   if (!result.installed && !result.replaced_at_restart) return;
   if (settings.F1 & payload::kF1LogSourceNames) engine::WriteString(log_line);
   // A file only scheduled for the restart still holds its old contents: the registrations that
@@ -474,6 +520,14 @@ void InstallFileRecord(const payload::FileRecord& record) {
 
 FileDataResult InstallFileData(const core::String& destination, const char* contents, int64_t size,
                                const core::FileTimestamp& time, uint32_t attributes,
+                               bool existed_before) {
+  if (size < 0) payload::ReportCorrupt(kCorruptNegativeSize);
+  payload::MemoryContents whole(contents, size);
+  return InstallFileData(destination, whole, size, time, attributes, existed_before);
+}
+
+FileDataResult InstallFileData(const core::String& destination, payload::FileContents& contents,
+                               int64_t size, const core::FileTimestamp& time, uint32_t attributes,
                                bool existed_before) {
   if (size < 0) payload::ReportCorrupt(kCorruptNegativeSize);
   const uint32_t F1 = payload::Settings().F1;
@@ -499,7 +553,7 @@ FileDataResult InstallFileData(const core::String& destination, const char* cont
   }
   const bool may_replace = existed_before || (F1 & payload::kF1ReplaceNewAtRestart) != 0;
   result.replaced_at_restart =
-      ReplaceOrReportUnwritable(destination, contents, size, error, may_replace);
+      ReplaceOrReportUnwritable(destination, contents, error, may_replace);
   return result;
 }
 

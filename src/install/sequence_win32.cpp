@@ -325,7 +325,8 @@ void RunInstallation() {
   payload::ReadInstallSettings(opened.settings, overrides);
   payload::InstallSettings& settings = payload::Settings();
   payload::CheckEngine((settings.F2 & payload::kF2TestChecksums) != 0,
-                       (settings.F3 & payload::kF3StrippedUninstaller) != 0);
+                       (settings.F3 & payload::kF3StrippedUninstaller) != 0,
+                       settings.archive_in_file != 0);
 
   // The installation directory in use: the command line's, else the settings' default.
   const bool directory_given = !options.installation_directory.IsEmpty();

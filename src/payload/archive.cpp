@@ -16,6 +16,7 @@
 #include "payload/language_ids.h"
 #include "payload/lzma_block.h"
 #include "payload/packed.h"
+#include "payload/running_checksum.h"
 
 namespace payload {
 namespace {
@@ -27,6 +28,9 @@ constexpr int kProgressChecking = 21;
 constexpr int kProgressAssembled = 26;
 constexpr int kProgressFilesStart = 28;
 constexpr int kProgressFilesSpan = 62;
+// Bytes read at a time by the checksum pass over an archive read in pieces (a multiple of 4, so
+// that the pieces' word sums add up to the whole's).
+constexpr int32_t kChecksumPiece = 1 << 20;
 
 uint32_t LoadU32(const char* p) {
   const unsigned char* b = reinterpret_cast<const unsigned char*>(p);
@@ -77,6 +81,17 @@ class RecordCursor {
 
 }  // namespace
 
+FileContents::Delivery MemoryContents::Deliver(Sink sink, void* context) {
+  int64_t done = 0;
+  while (done < size_) {
+    const int64_t left = size_ - done;
+    const int piece = static_cast<int>(left < 0x40000000 ? left : 0x40000000);
+    if (!sink(context, bytes_ + done, piece)) return Delivery::kStopped;
+    done += piece;
+  }
+  return Delivery::kDelivered;
+}
+
 core::String VolumeFileName(const core::String& base_name, int number) {
   return core::String::Formatted("%s%d.ZOV", base_name.Text(), number);
 }
@@ -102,9 +117,9 @@ const char* ArchiveReader::AssembleArchive() {
   hooks.hold_status();
   hooks.set_status(kStringCheckingData);
   hooks.set_progress(kProgressChecking);
-  if (core::Checksum(archive_, size_) != figures_.archive_checksum) {
-    Corrupt(kCorruptArchiveChecksum);
-  }
+  const uint32_t checksum =
+      stream_ != nullptr ? StreamedChecksum() : core::Checksum(archive_, size_);
+  if (checksum != figures_.archive_checksum) Corrupt(kCorruptArchiveChecksum);
   hooks.hold_status();
   hooks.set_status(kStringInstallingFiles);
   hooks.set_progress(kProgressAssembled);
@@ -117,6 +132,12 @@ void ArchiveReader::AssembleFromFile() {
   // The file's tail behind the archive start must not carry more than the whole archive: the
   // buffer holds exactly archive-size bytes.
   if (present > size_) Corrupt(kCorruptArchiveChecksum);
+  if (present == size_ && position >= 0 && sources_.stream_from != nullptr) {
+    stream_ = sources_.stream_from;
+    stream_base_ = position;
+    write_position_ = size_;
+    return;
+  }
   buffer_.SetLength(size_);
   archive_ = buffer_.Text();
   const bool read =
@@ -140,6 +161,12 @@ void ArchiveReader::AssembleInPlace() {
     Corrupt(kCorruptArchiveChecksum);
   }
   const char* start = sources_.section + figures_.archive_offset;
+  if (present >= size_ && sources_.stream_from != nullptr) {
+    stream_ = sources_.stream_from;
+    stream_base_ = static_cast<int64_t>(sources_.raw_data_offset) + figures_.archive_offset;
+    write_position_ = size_;
+    return;
+  }
   if (present >= size_) {
     archive_ = start;
     write_position_ = size_;
@@ -149,6 +176,30 @@ void ArchiveReader::AssembleInPlace() {
   if (present > 0) std::memcpy(buffer_.Data(), start, static_cast<size_t>(present));
   archive_ = buffer_.Text();
   write_position_ = static_cast<int32_t>(present);
+}
+
+uint32_t ArchiveReader::StreamedChecksum() {
+  const uint32_t seed = core::Checksum(nullptr, 0);
+  uint32_t sum = seed;
+  for (int32_t position = 0; position < size_;) {
+    const int32_t n = size_ - position < kChecksumPiece ? size_ - position : kChecksumPiece;
+    // Each piece's Checksum is the seed, its word sum and its length: the pieces' sums without
+    // their seeds add up to the whole's.
+    sum += core::Checksum(StoredBytes(position, n), n) - seed;
+    position += n;
+    if (position < size_) CurrentArchiveHooks().pump_messages();
+  }
+  return sum;
+}
+
+const char* ArchiveReader::StoredBytes(int32_t position, int32_t n) {
+  if (stream_ == nullptr) return archive_ + position;
+  if (stored_.Length() < n) stored_.SetLengthExact(n);
+  if (n > 0 && !stream_->ReadAt(stream_base_ + position, stored_.Data(), n)) {
+    core::Fatal("Error code 2: failed to read archive data\r\nsize=%d pos=%d", static_cast<int>(n),
+                static_cast<int>(stream_base_ + position));
+  }
+  return stored_.Text();
 }
 
 void ArchiveReader::ReadVolumes() {
@@ -225,22 +276,27 @@ void ArchiveReader::QueueNextBlock() {
   CurrentArchiveHooks().set_status(kStringExtractingFiles);
   const int32_t unread = size_ - read_position_;
   if (unread < kRecordLengthSize) Corrupt(kCorruptBlockTooLong);
-  const char* head = archive_ + read_position_;
+  const int32_t block_position = read_position_;
+  const char* head = StoredBytes(block_position, unread < kBlockHeadSize ? unread : kBlockHeadSize);
   const int32_t length = LoadI32(head);
   if (length <= 0) Corrupt(kCorruptBlockLength);
   // The unread bytes count the block head too: the content must fit behind it.
   if (length > unread - kBlockHeadSize) Corrupt(kCorruptBlockTooLong);
-  const char* content = head + kBlockHeadSize;
-  if (settings_.check_block_checksums &&
-      core::Checksum(content, length) != LoadU32(head + kRecordLengthSize)) {
+  const uint32_t stored_checksum = LoadU32(head + kRecordLengthSize);
+  const char* content = StoredBytes(block_position + kBlockHeadSize, length);
+  if (settings_.check_block_checksums && core::Checksum(content, length) != stored_checksum) {
     Corrupt(kCorruptBlockChecksum);
   }
   Chunk chunk;
+  chunk.block_position = block_position;
   if (settings_.packed_blocks) {
     const bool unpacked = settings_.lzma_blocks ? UnpackLzmaBlock(content, length, &chunk.owned)
                                                 : Unpack(content, length, &chunk.owned);
     if (!unpacked) Corrupt(kCorruptBlockUnpack);
     chunk.length = chunk.owned.Length();
+  } else if (stream_ != nullptr) {
+    chunk.owned.Assign(content, length);
+    chunk.length = length;
   } else {
     chunk.view = content;
     chunk.length = length;
@@ -251,12 +307,17 @@ void ArchiveReader::QueueNextBlock() {
   queue_.Append(static_cast<Chunk&&>(chunk));
 }
 
-bool ArchiveReader::HasWholeRecord(int32_t* length) const {
+bool ArchiveReader::LengthInFirstChunk(int32_t* length) const {
   if (queue_.IsEmpty()) return false;
   const Chunk& first = queue_.At(0);
   if (first.length - queue_offset_ < kRecordLengthSize) return false;
   *length = LoadI32(first.Data() + queue_offset_);
-  return *length >= 0 && queued_bytes_ - kRecordLengthSize >= *length;
+  return true;
+}
+
+bool ArchiveReader::HasWholeRecord(int32_t* length) const {
+  return LengthInFirstChunk(length) && *length >= 0 &&
+         queued_bytes_ - kRecordLengthSize >= *length;
 }
 
 void ArchiveReader::DropConsumedChunks() {
@@ -292,23 +353,168 @@ void ArchiveReader::TakeRecord(int32_t length, const char** data) {
 
 const FileRecord& ArchiveReader::NextFileRecord() {
   if (!assembled_ || files_read_ >= figures_.file_sizes.Count()) FATAL_HERE();
+  if (away_from_end_) GoTo(record_end_);
+  away_from_end_ = false;
   DropConsumedChunks();
   int32_t length = 0;
+  bool streamed = false;
   while (!HasWholeRecord(&length)) {
+    // A long record whose length is known is read in passes instead of being gathered.
+    if (LengthInFirstChunk(&length) && length > settings_.gather_limit) {
+      streamed = true;
+      break;
+    }
     QueueNextBlock();
     DropConsumedChunks();
   }
   const char* data = nullptr;
-  TakeRecord(length, &data);
+  if (streamed) {
+    queue_offset_ += kRecordLengthSize;
+    queued_bytes_ -= kRecordLengthSize;
+  } else {
+    TakeRecord(length, &data);
+  }
 
   const int index = files_read_++;
   const int count = figures_.file_sizes.Count();
   const ArchiveHooks& hooks = CurrentArchiveHooks();
   hooks.set_progress(kProgressFilesStart +
                      static_cast<int>(static_cast<int64_t>(index) * kProgressFilesSpan / count));
-  ParseRecord(data, length, figures_.file_sizes.At(index));
+  if (streamed) {
+    ScanStreamedRecord(length, figures_.file_sizes.At(index));
+  } else {
+    ParseRecord(data, length, figures_.file_sizes.At(index));
+  }
   hooks.pump_messages();
   return record_;
+}
+
+ArchiveReader::StreamPoint ArchiveReader::Here() const {
+  StreamPoint point;
+  if (queue_.IsEmpty()) {
+    point.block_position = read_position_;
+    return point;
+  }
+  point.in_block = true;
+  point.block_position = queue_.At(0).block_position;
+  point.offset = queue_offset_;
+  return point;
+}
+
+void ArchiveReader::GoTo(const StreamPoint& point) {
+  while (!queue_.IsEmpty()) queue_.Delete(0);
+  queue_offset_ = 0;
+  queued_bytes_ = 0;
+  read_position_ = point.block_position;
+  if (!point.in_block) return;
+  // The block was read before: it is read (and unpacked) again to the same content.
+  QueueNextBlock();
+  if (queue_.IsEmpty() || queue_.At(0).block_position != point.block_position) FATAL_HERE();
+  queue_offset_ = point.offset;
+  queued_bytes_ -= point.offset;
+}
+
+int32_t ArchiveReader::FrontBytes() {
+  DropConsumedChunks();
+  while (queue_.IsEmpty()) QueueNextBlock();
+  return queue_.At(0).length - queue_offset_;
+}
+
+template <typename Visit>
+void ArchiveReader::Consume(int64_t n, Visit visit) {
+  while (n > 0) {
+    int32_t part = FrontBytes();
+    if (part > n) part = static_cast<int32_t>(n);
+    visit(queue_.At(0).Data() + queue_offset_, part);
+    queue_offset_ += part;
+    queued_bytes_ -= part;
+    n -= part;
+  }
+}
+
+bool ArchiveReader::NextRecordByte(char* c) {
+  if (record_left_ <= 0) return false;
+  Consume(1, [c](const char* p, int32_t) { *c = *p; });
+  --record_left_;
+  return true;
+}
+
+uint32_t ArchiveReader::NextRecordU32() {
+  char bytes[4] = {0, 0, 0, 0};
+  for (int i = 0; i < 4 && NextRecordByte(&bytes[i]); ++i) {
+  }
+  return LoadU32(bytes);
+}
+
+void ArchiveReader::ScanStreamedRecord(int32_t length, int32_t size) {
+  FileRecord& r = record_;
+  record_left_ = length;
+  r.source_name.Clear();
+  char c = 0;
+  while (NextRecordByte(&c) && c != '\0') r.source_name.AppendChar(c);
+  if (r.source_name.IsEmpty()) Corrupt(kCorruptEmptyName);
+  r.kind = NextRecordU32();
+  r.options = NextRecordU32();
+  r.attributes = NextRecordU32();
+  if (size < 0) Corrupt(kCorruptNegativeFileSize);
+  if (size > kMaxArchivedFileSize) Corrupt(kCorruptFileTooLarge);
+  if (record_left_ < size) Corrupt(kCorruptFileChecksum);
+  data_start_ = Here();
+  RunningChecksum sum;
+  Consume(size, [&sum](const char* p, int32_t n) { sum.Add(p, n); });
+  record_left_ -= size;
+  r.contents = nullptr;
+  r.size = size;
+  r.data_checksum = NextRecordU32();
+  streamed_checksum_ = r.data_checksum;
+  if (sum.Value() != r.data_checksum) Corrupt(kCorruptFileChecksum);
+  // Appended piece by piece: a damaged length reserves nothing that the archive does not hold.
+  trailer_.Clear();
+  Consume(record_left_, [&](const char* p, int32_t n) { trailer_.Append(p, n); });
+  record_left_ = 0;
+  record_end_ = Here();
+  RecordCursor cursor(trailer_.Text(), trailer_.Length());
+  r.file_time.year = cursor.I32();
+  r.file_time.month = cursor.I32();
+  r.file_time.day = cursor.I32();
+  r.file_time.hour = cursor.I32();
+  r.file_time.minute = cursor.I32();
+  r.file_time.second = cursor.I32();
+  cursor.Text(&r.kind_text);
+  if ((r.options & kRecordShortcutOptions) != 0) {
+    cursor.Text(&r.shortcut_icon);
+  } else {
+    r.shortcut_icon.Clear();
+  }
+  cursor.Text(&r.shortcut_arguments);
+  cursor.Text(&r.destination_override);
+  cursor.Text(&r.shortcut_working_folder);
+  r.package_option = r.kind == kPackageKind ? cursor.U32() : 0;
+  r.data = &streamed_contents_;
+}
+
+FileContents::Delivery ArchiveReader::StreamedContents::Deliver(Sink sink, void* context) {
+  return reader_->DeliverStreamed(sink, context);
+}
+
+FileContents::Delivery ArchiveReader::DeliverStreamed(FileContents::Sink sink, void* context) {
+  GoTo(data_start_);
+  away_from_end_ = true;
+  RunningChecksum sum;
+  bool stopped = false;
+  const ArchiveHooks& hooks = CurrentArchiveHooks();
+  Consume(record_.size, [&](const char* p, int32_t n) {
+    if (stopped) return;
+    if (!sink(context, p, n)) {
+      stopped = true;
+      return;
+    }
+    hooks.pump_messages();
+    sum.Add(p, n);
+  });
+  if (stopped) return FileContents::Delivery::kStopped;
+  return sum.Value() == streamed_checksum_ ? FileContents::Delivery::kDelivered
+                                           : FileContents::Delivery::kChecksumFailed;
 }
 
 void ArchiveReader::ParseRecord(const char* data, int32_t length, int32_t size) {
@@ -325,6 +531,8 @@ void ArchiveReader::ParseRecord(const char* data, int32_t length, int32_t size) 
   r.contents = cursor.Bytes(size);
   if (r.contents == nullptr) Corrupt(kCorruptFileChecksum);
   r.size = size;
+  memory_contents_.Set(r.contents, size);
+  r.data = &memory_contents_;
   r.data_checksum = cursor.U32();
   if (core::Checksum(r.contents, size) != r.data_checksum) Corrupt(kCorruptFileChecksum);
   r.file_time.year = cursor.I32();
@@ -346,6 +554,8 @@ void ArchiveReader::ParseRecord(const char* data, int32_t length, int32_t size) 
 }
 
 void ArchiveReader::FinishArchive() {
+  if (away_from_end_) GoTo(record_end_);
+  away_from_end_ = false;
   if (read_position_ < size_) Corrupt(kCorruptArchiveLeftOver);
   if (queued_bytes_ > 0) Corrupt(kCorruptRecordsLeftOver);
 }

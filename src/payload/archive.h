@@ -15,6 +15,14 @@
 // 8-byte head in what is unread (63); a negative record length, or a length field split between
 // two blocks, never makes a whole record, so blocks are read until none is left (63); a record
 // too short for its contents fails like a wrong checksum (100).
+//
+// Memory. With a byte source for the executable (ArchiveSources::stream_from), an archive that
+// the executable holds whole is never held or touched whole: a first pass reads it in pieces
+// only to test the archive checksum, before any record is handed out; blocks are then read one
+// at a time as records are needed. A record that spans blocks and is longer than the gather
+// limit is not gathered: its fields are read in a pass over its blocks that also tests its data
+// checksum (100) without keeping the data, and the data is then delivered in pieces, as often as
+// asked, by reading its blocks again. Archives that continue in volumes are assembled in memory.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +67,50 @@ constexpr uint32_t kPackageKind = 11;             // installer package: package 
 // The first continuation volume's number.
 constexpr int kFirstVolumeNumber = 2;
 
+// Largest record gathered into one piece when it spans blocks (ArchiveSettings::gather_limit).
+constexpr int32_t kDefaultGatherLimit = 1 << 20;
+
+// The executable's bytes at 64-bit offsets: the source of an archive read in pieces.
+class ExecutableBytes {
+ public:
+  virtual ~ExecutableBytes() = default;
+  // Exactly n bytes at offset into buffer; false when they cannot be read.
+  virtual bool ReadAt(int64_t offset, void* buffer, int n) = 0;
+};
+
+// The contents of one archived file, delivered in consecutive pieces from the first byte on, as
+// often as asked.
+class FileContents {
+ public:
+  enum class Delivery {
+    kDelivered,       // every piece was handed to the sink
+    kStopped,         // the sink returned false; the rest was not delivered
+    kChecksumFailed,  // the bytes read again differ from those whose checksum was tested
+  };
+  // Receives one piece; false stops the delivery.
+  typedef bool (*Sink)(void* context, const char* piece, int length);
+  virtual Delivery Deliver(Sink sink, void* context) = 0;
+
+ protected:
+  ~FileContents() = default;
+};
+
+// Contents that lie in memory whole: one piece (none when empty). The bytes must outlive it.
+class MemoryContents : public FileContents {
+ public:
+  MemoryContents() = default;
+  MemoryContents(const char* bytes, int64_t size) : bytes_(bytes), size_(size) {}
+  void Set(const char* bytes, int64_t size) {
+    bytes_ = bytes;
+    size_ = size;
+  }
+  Delivery Deliver(Sink sink, void* context) override;
+
+ private:
+  const char* bytes_ = nullptr;
+  int64_t size_ = 0;
+};
+
 // The archive figures of the payload header.
 struct ArchiveFigures {
   int32_t archive_offset = 0;     // where the archive starts, counted from the section start
@@ -76,6 +128,9 @@ struct ArchiveSettings {
   bool archive_in_file = false;        // the archive is read from the file, not the mapped section
   core::String volume_base_name;       // names the continuation volumes ("%s%d.ZOV")
   uint32_t first_volume_identifier = 0;  // the identifier of volume 2
+  // A record that spans blocks is gathered into one piece when it is at most this long, and
+  // delivered in pieces otherwise (FileRecord::contents is then null).
+  int32_t gather_limit = kDefaultGatherLimit;
 };
 
 // Where the archive bytes come from. The pointed-to objects must outlive the reader.
@@ -91,6 +146,9 @@ struct ArchiveSources {
   // The continuation volumes and the directory in which they lie.
   VolumeFiles* volumes = nullptr;
   core::String executable_directory;
+  // When set, an archive that the executable holds whole (in the section or behind it in the
+  // file) is read from here in pieces at the executable's offsets, never from section or whole.
+  ExecutableBytes* stream_from = nullptr;
 };
 
 // One file record, as handed to the file installation rules.
@@ -100,9 +158,12 @@ struct FileRecord {
   uint32_t options = 0;
   uint32_t attributes = 0xFFFFFFFF;  // 0xFFFFFFFF leaves the written file's attributes alone
   // The file contents: size bytes that stay valid until the next NextFileRecord call or the end
-  // of the reader, whichever comes first.
+  // of the reader, whichever comes first; null when the record is delivered in pieces.
   const char* contents = nullptr;
   int32_t size = 0;
+  // The contents in pieces (also when they lie whole in memory), valid as long as contents; the
+  // reader always sets it (a record made otherwise may leave it null and use contents).
+  FileContents* data = nullptr;
   uint32_t data_checksum = 0;
   core::FileTimestamp file_time;  // not valid: the written file's times are left alone
   core::String kind_text;
@@ -129,8 +190,8 @@ class ArchiveReader {
 
   // Gathers the archive-size bytes (in place, from the file, then from the continuation volumes
   // with the volume question when bytes are missing), posts the progress values 3 to 26 and
-  // tests the archive checksum (55). Returns the archive bytes (never null), valid for the
-  // reader's life.
+  // tests the archive checksum (55). Returns the archive bytes, valid for the reader's life, or
+  // null when they are read in pieces from ArchiveSources::stream_from.
   // A failed read of the file ends through Fatal ("Error code 2: ..."); the user may abandon
   // the installation at the volume question.
   const char* AssembleArchive();
@@ -155,11 +216,32 @@ class ArchiveReader {
   struct Chunk {
     const char* view = nullptr;
     int32_t length = 0;
+    int32_t block_position = 0;  // where the block lies in the archive
     core::String owned;
     const char* Data() const { return owned.IsEmpty() ? view : owned.Data(); }
   };
 
+  // A place in the record stream: the block whose content holds it and the offset there, or,
+  // with no block, the archive position of the next block.
+  struct StreamPoint {
+    bool in_block = false;
+    int32_t block_position = 0;
+    int32_t offset = 0;
+  };
+  class StreamedContents : public FileContents {
+   public:
+    explicit StreamedContents(ArchiveReader* reader) : reader_(reader) {}
+    Delivery Deliver(Sink sink, void* context) override;
+
+   private:
+    ArchiveReader* reader_;
+  };
+
   void AssembleFromFile();
+  // The archive checksum over the archive read in pieces from stream_from.
+  uint32_t StreamedChecksum();
+  // n stored bytes at an archive position: in place, or read into stored_.
+  const char* StoredBytes(int32_t position, int32_t n);
   void AssembleInPlace();
   void ReadVolumes();
   // One volume at volume_path_: returns when its bytes are in the buffer.
@@ -179,6 +261,22 @@ class ArchiveReader {
   void TakeRecord(int32_t length, const char** data);
   void DropConsumedChunks();
   void ParseRecord(const char* data, int32_t length, int32_t size);
+  // True when the first chunk holds the record's length field; *length receives it.
+  bool LengthInFirstChunk(int32_t* length) const;
+  // Streamed records: the first pass over a record of length bytes (its length field taken)
+  // reads its fields and tests its data checksum; Deliver reads its data again.
+  void ScanStreamedRecord(int32_t length, int32_t size);
+  FileContents::Delivery DeliverStreamed(FileContents::Sink sink, void* context);
+  StreamPoint Here() const;
+  void GoTo(const StreamPoint& point);
+  // Bytes readable at the queue's front, reading blocks as needed (at least 1).
+  int32_t FrontBytes();
+  // Passes the next n bytes of the queue to visit (piece by piece) and consumes them.
+  template <typename Visit>
+  void Consume(int64_t n, Visit visit);
+  // The record's next byte while record_left_ > 0.
+  bool NextRecordByte(char* c);
+  uint32_t NextRecordU32();
 
   ArchiveFigures figures_;
   ArchiveSettings settings_;
@@ -199,6 +297,20 @@ class ArchiveReader {
   int32_t queue_offset_ = 0;   // read offset into the first chunk
   int64_t queued_bytes_ = 0;   // bytes in the queue behind the read offset
   core::String record_copy_;   // a record that spans chunks
+
+  ExecutableBytes* stream_ = nullptr;  // set when the archive is read in pieces
+  int64_t stream_base_ = 0;            // the archive's first byte in the executable
+  core::String stored_;                // a block's stored bytes read from stream_
+  core::String piece_;                 // a piece of the first pass's checksum
+
+  int64_t record_left_ = 0;        // bytes of the streamed record not yet read by the first pass
+  StreamPoint data_start_;         // the streamed record's first data byte
+  StreamPoint record_end_;         // the byte behind the streamed record
+  bool away_from_end_ = false;     // a delivery left the queue inside the streamed record
+  uint32_t streamed_checksum_ = 0;  // the streamed record's stored data checksum
+  core::String trailer_;           // the streamed record's fields behind its data
+  MemoryContents memory_contents_;
+  StreamedContents streamed_contents_{this};
 
   int files_read_ = 0;
   FileRecord record_;

@@ -45,7 +45,8 @@ ArchiveSetup SetUpArchive(const PayloadInfo& opened, const InstallSettings& sett
 #ifdef _WIN32
 // SetUpArchive for the running installer: PayloadFile() is the executable (its first 4096 bytes
 // are read as the head when the archive lies in the file), and the continuation volumes are
-// looked for through volumes in ExecutableDirectory().
+// looked for through volumes in ExecutableDirectory(). An archive that the executable holds
+// whole is read from PayloadFile() in pieces (ArchiveSources::stream_from).
 ArchiveSetup SetUpPayloadArchive(const PayloadInfo& opened, const InstallSettings& settings,
                                  bool check_block_checksums, VolumeFiles* volumes);
 #endif

@@ -4,6 +4,21 @@
 #include "payload/archive_volumes_win32.h"
 
 namespace payload {
+namespace {
+
+// The executable's bytes through its open file, at 64-bit offsets: the archive is read in pieces
+// from the file, so that neither its mapping nor a copy of it is ever touched whole.
+class PayloadFileBytes : public ExecutableBytes {
+ public:
+  bool ReadAt(int64_t offset, void* buffer, int n) override {
+    core::File& file = PayloadFile();
+    return file.SeekTo64(offset) && file.Read(buffer, n);
+  }
+};
+
+PayloadFileBytes g_payload_file_bytes;
+
+}  // namespace
 
 ArchiveSetup SetUpPayloadArchive(const PayloadInfo& opened, const InstallSettings& settings,
                                  bool check_block_checksums, VolumeFiles* volumes) {
@@ -24,7 +39,9 @@ ArchiveSetup SetUpPayloadArchive(const PayloadInfo& opened, const InstallSetting
       access.head_length = length;
     }
   }
-  return SetUpArchive(opened, settings, access);
+  ArchiveSetup setup = SetUpArchive(opened, settings, access);
+  setup.sources.stream_from = &g_payload_file_bytes;
+  return setup;
 }
 
 }  // namespace payload

@@ -238,7 +238,7 @@ uint32_t EngineChecksum(const char* image, int32_t length, int32_t pe_offset) {
 
 int BuildEngineImage(core::InputStream& file, int64_t file_size, const SetupSection& section,
                      uint32_t expected_checksum, bool check_checksum, bool strip,
-                     EngineImage* image) {
+                     EngineImage* image, int64_t archive_file_end) {
   *image = EngineImage();
   core::String bytes;
   const int32_t engine_length = section.raw_offset;
@@ -266,9 +266,15 @@ int BuildEngineImage(core::InputStream& file, int64_t file_size, const SetupSect
   }
 
   const int64_t payload_end = static_cast<int64_t>(section.raw_offset) + section.raw_size;
-  if (payload_end < file_size) {
-    const int64_t tail = file_size - payload_end;
-    if (tail + engine_length > INT32_MAX - 2 || !file.SeekTo(static_cast<int>(payload_end))) {
+  const int64_t tail_start =
+      archive_file_end > payload_end && archive_file_end <= file_size ? archive_file_end
+                                                                      : payload_end;
+  // Bytes left out of the file: the section's raw data and an archive behind it.
+  const uint32_t removed = static_cast<uint32_t>(tail_start - section.raw_offset);
+  if (tail_start < file_size) {
+    const int64_t tail = file_size - tail_start;
+    if (tail + engine_length > INT32_MAX - 2 || tail_start > INT32_MAX ||
+        !file.SeekTo(static_cast<int>(tail_start))) {
       return kCorruptTailRead;
     }
     bytes.SetLength(engine_length + static_cast<int>(tail));
@@ -291,14 +297,14 @@ int BuildEngineImage(core::InputStream& file, int64_t file_size, const SetupSect
   for (int i = 0; i < later; ++i) {
     char* field = slot + i * kSectionHeaderSize + kSectionRawOffset;
     uint32_t offset = Get32(field);
-    if (offset >= payload_end) Put32(field, offset - raw_size);
+    if (offset >= payload_end) Put32(field, offset - removed);
   }
 
   // The signature block, when there is one, moved down with everything behind the payload.
   const int entry = CertificateEntryOffset(data, engine_length, pe);
   if (entry >= 0) {
     uint32_t offset = Get32(data + entry);
-    if (offset != 0 && offset >= payload_end) Put32(data + entry, offset - raw_size);
+    if (offset != 0 && offset >= payload_end) Put32(data + entry, offset - removed);
   }
 
   image->bytes = static_cast<core::String&&>(bytes);
@@ -358,9 +364,14 @@ void VerifySettingsChecksum() {
   if (result != 0) StopPayload(result, info.header.version);
 }
 
-void CheckEngine(core::InputStream& file, bool check_checksum, bool strip, PayloadInfo* info) {
+void CheckEngine(core::InputStream& file, bool check_checksum, bool strip, PayloadInfo* info,
+                 bool archive_in_file) {
+  const int64_t archive_file_end =
+      archive_in_file ? static_cast<int64_t>(info->section.raw_offset) +
+                            info->header.archive_offset + info->header.archive_size
+                      : 0;
   int result = BuildEngineImage(file, info->file_size, info->section, info->header.engine_checksum,
-                                check_checksum, strip, &info->engine);
+                                check_checksum, strip, &info->engine, archive_file_end);
   if (result != 0) StopPayload(result, info->header.version);
 }
 

@@ -182,9 +182,14 @@ struct EngineImage {
 // freed last slot) lowering the raw-data offsets of sections stored behind the payload, and lowers
 // the certificate table's file offset when it lies behind the payload. The image must hold the
 // whole section table, else 35. Returns 0 or the code; *image is filled on success.
+//
+// archive_file_end, when not 0, is where an archive that lies in the file behind the section
+// ends: what follows the payload is then taken from there on, so that the uninstaller never
+// carries the archive (only what follows it, such as a signature block), and the offsets behind
+// the payload are lowered by everything left out.
 int BuildEngineImage(core::InputStream& file, int64_t file_size, const SetupSection& section,
                      uint32_t expected_checksum, bool check_checksum, bool strip,
-                     EngineImage* image);
+                     EngineImage* image, int64_t archive_file_end = 0);
 
 // Ends the process for a failed reader result: kNoInstallationDataStop and kVersionMismatchStop
 // through Fatal with their texts (stored_version is the header's version field), every code
@@ -224,7 +229,9 @@ void VerifySettingsChecksum();
 // BuildEngineImage over the executable of info with the settings' two option bits (F2 bit 0x1:
 // test the engine checksum; F3 bit 0x8: the uninstaller is the engine image); fills
 // info->engine, ends the process on failure.
-void CheckEngine(core::InputStream& file, bool check_checksum, bool strip, PayloadInfo* info);
+// With archive_in_file the archive behind the section is left out of the engine image.
+void CheckEngine(core::InputStream& file, bool check_checksum, bool strip, PayloadInfo* info,
+                 bool archive_in_file = false);
 
 #ifdef _WIN32
 // Locates and opens the running executable (the command line's program path, else the module's
@@ -235,7 +242,7 @@ PayloadInfo& OpenPayload();
 // The executable opened by OpenPayload, kept open until the process ends.
 core::File& PayloadFile();
 // CheckEngine over PayloadFile() and CurrentPayload().
-void CheckEngine(bool check_checksum, bool strip);
+void CheckEngine(bool check_checksum, bool strip, bool archive_in_file = false);
 #endif
 
 }  // namespace payload

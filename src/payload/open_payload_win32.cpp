@@ -69,8 +69,8 @@ PayloadInfo& OpenPayload() {
   return info;
 }
 
-void CheckEngine(bool check_checksum, bool strip) {
-  CheckEngine(PayloadFile(), check_checksum, strip, &CurrentPayload());
+void CheckEngine(bool check_checksum, bool strip, bool archive_in_file) {
+  CheckEngine(PayloadFile(), check_checksum, strip, &CurrentPayload(), archive_in_file);
 }
 
 }  // namespace payload

@@ -82,6 +82,7 @@ code=$?
 set -e
 check "the uninstallation ends with exit code 0" test "$code" = 0
 check "the batch removed the installation folder" wait_for 60 ! "$fdir"
+check "the self-deleting batch deleted itself" self_delete_batch_gone 60
 check "nothing is left on drive F:" test -z "$(ls -A "$work/fdrive")"
 check "the registration is gone" no_uninstall_key FaultsFull
 

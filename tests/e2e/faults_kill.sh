@@ -84,6 +84,7 @@ set -e
 check "the uninstallation ends with exit code 0" test "$code" = 0
 # The self-deleting batch removes the uninstaller and the folders once the process has ended.
 check "the batch removed the installation folder" wait_for 60 ! "$dir"
+check "the self-deleting batch deleted itself" self_delete_batch_gone 60
 check "killed, installed again and uninstalled: the prefix is as it was" same_as_before kill
 
 # --- 2. the uninstallation killed half-way ---
@@ -160,6 +161,7 @@ engine_pid=
 check "the second uninstallation removed the shared file" test ! -e "$shared"
 check "the second uninstallation removed the registration" no_uninstall_key FaultsHalf
 check "the batch removed the installation folder" wait_for 60 ! "$dir"
+check "the self-deleting batch deleted itself" self_delete_batch_gone 60
 check "killed half-way and uninstalled again: the prefix is as it was" same_as_before half
 
 if [ "$failures" -ne 0 ]; then

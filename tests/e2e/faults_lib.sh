@@ -67,6 +67,19 @@ same_as_before() {  # same_as_before LABEL: compares a new snapshot with $work/b
 }
 
 # Waits until the host path exists (or is gone, with "!"), at most SECONDS.
+# self_delete_batch_gone SECONDS: waits until the uninstaller's self-deleting batch has deleted
+# itself (its last line), so that a snapshot after an uninstallation sees the prefix at rest:
+# the batch removes the installation folder a moment before it removes its own file.
+self_delete_batch_gone() {
+  local end=$((SECONDS + $1)) batch
+  while [ $SECONDS -lt $end ]; do
+    batch=$(find "$prefix/drive_c/users" -maxdepth 3 -iname delunins.bat -print -quit 2>/dev/null)
+    [ -z "$batch" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
 wait_for() {  # wait_for SECONDS [!] PATH
   local seconds=$1 negate=
   shift

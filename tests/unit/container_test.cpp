@@ -218,7 +218,8 @@ TEST(ContainerTest, WrittenInstallerReadsBackThroughTheEngineReaders) {
   EXPECT_EQ(info.section.pe_offset, kPe);
   EXPECT_EQ(info.section.section_count, 5);
   EXPECT_EQ(info.section.index, 4);
-  EXPECT_EQ(info.section.raw_offset, engine.Length());
+  // The section's data starts on the first page of the file behind the engine.
+  EXPECT_EQ(info.section.raw_offset, (engine.Length() + 0xFFF) / 0x1000 * 0x1000);
   EXPECT_EQ(info.section.virtual_address, 0x5000u);  // the engine's image size
   EXPECT_EQ(info.section.raw_size % 0x1000, 0);
   EXPECT_EQ(info.section.raw_offset + info.section.raw_size, installer.Length());
@@ -419,11 +420,12 @@ TEST(EngineImageTest, StrippingTheLastSectionGivesBackTheEngine) {
   EXPECT_TRUE(image.stripped);
   EXPECT_EQ(image.uninstaller_size, installer.file.Length() - installer.info.section.raw_size);
   EXPECT_EQ(Get16(image.bytes, kPe + 6), 4);
-  // Byte for byte the engine again, apart from the PE checksum that the writer recomputed.
-  ASSERT_EQ(image.bytes.Length(), engine.Length());
-  for (int i = 0; i < engine.Length(); ++i) {
+  // Byte for byte the engine again, apart from the PE checksum that the writer recomputed, and
+  // the zeros that put the section's data on a page.
+  ASSERT_EQ(image.bytes.Length(), (engine.Length() + 0xFFF) / 0x1000 * 0x1000);
+  for (int i = 0; i < image.bytes.Length(); ++i) {
     if (i >= kPe + 88 && i < kPe + 92) continue;
-    ASSERT_EQ(image.bytes[i], engine[i]) << "offset " << i;
+    ASSERT_EQ(image.bytes[i], i < engine.Length() ? engine[i] : '\0') << "offset " << i;
   }
 }
 
@@ -650,7 +652,7 @@ TEST(AppendSectionTest, LaysOutTheSectionBehindTheEngine) {
   ASSERT_TRUE(builder::AppendSection(engine, ".setup", data, 3000, &out, &p, &error))
       << error.Text();
   EXPECT_EQ(p.header_offset, kTable + 4 * kSectionHeaderSize);
-  EXPECT_EQ(p.raw_offset, engine.Length());
+  EXPECT_EQ(p.raw_offset, (engine.Length() + 0xFFF) / 0x1000 * 0x1000);
   EXPECT_EQ(p.raw_size, 0x1000);
   EXPECT_EQ(p.virtual_address, 0x5000u);
   EXPECT_EQ(out.Length(), p.raw_offset + 5000);  // the unmapped rest follows in the file
@@ -736,6 +738,34 @@ TEST(ArchiveBytesEndTest, LeavesOutOnlyASignatureRightBehindTheArchive) {
     EXPECT_EQ(ArchiveBytesEnd(c.file_size, c.archive_end, c.cert_offset, c.cert_size), c.expected)
         << c.name;
   }
+}
+
+}  // namespace
+}  // namespace payload
+
+namespace payload {
+namespace {
+
+// An archive kept in the file behind the section is no part of the stripped uninstaller: only
+// what follows it (here a stand-in for a signature block) is, with the offsets lowered by all
+// that is left out.
+TEST(EngineImageInFileTest, StrippedImageLeavesTheArchiveOut) {
+  builder::PayloadContents contents = SampleContents();
+  contents.archive.Clear();
+  for (int i = 0; i < 9000; ++i) contents.archive.AppendChar(static_cast<char>('a' + i % 26));
+  contents.archive_in_file = true;
+  core::String installer = MakeInstaller(contents);
+  installer.Append("SIGNATURE");
+  core::MemoryStream file(installer);
+  PayloadInfo info;
+  LoadPayload(file, installer.Length(), nullptr, 0, &info);
+  CheckEngine(file, true, true, &info, true);
+  const core::String& image = info.engine.bytes;
+  ASSERT_EQ(image.Length(), info.section.raw_offset + 9);
+  EXPECT_TRUE(image.Mid(info.section.raw_offset) == core::String("SIGNATURE"));
+  // Read as an archive in the section (the older reading), the archive would come along.
+  CheckEngine(file, true, true, &info, false);
+  EXPECT_GT(info.engine.bytes.Length(), 9000);
 }
 
 }  // namespace

@@ -130,7 +130,8 @@ TEST_F(PayloadWriterWin32, LoaderMapsTheInstallerAndTheStrippedImage) {
     ASSERT_EQ(BuildEngineImage(file, info.file_size, info.section, info.header.engine_checksum,
                                true, true, &image),
               0);
-    EXPECT_EQ(image.bytes.Length(), engine_.Length());
+    // The engine again, with the zeros that put the section's data on a page of the file.
+    EXPECT_EQ(image.bytes.Length(), (engine_.Length() + 0xFFF) / 0x1000 * 0x1000);
     const std::string stripped = Save("uninstall.exe", image.bytes);
     HMODULE again = LoadLibraryExA(stripped.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
     ASSERT_NE(again, nullptr) << GetLastError();

@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# Memory benchmark: the builder's peak resident set against makensis's on the same files, for a
+# small and a larger project (the builder's should stay flat: bounded by its block size and
+# threads, not by the project), and the installation's peak working set under Wine for a 20 MiB
+# installer and a large one (by default 1400 MiB of data: one 1 GiB file, the largest the format allows,
+# and others), which should be the same. Peaks come from bench/install/peak_rss.py (the resident
+# high-water mark, which is Wine's PeakWorkingSetSize). Prints min/median/max of the runs and
+# the ratios. Not run by CI; the large installer is made in the build tree and deleted after.
+#
+# Usage: bash bench/memory_bench.sh
+# Environment: BENCH_ROUNDS (default 5); BENCH_BUILD_MIB (default "128 256", both above what one batch of blocks holds) the builder's
+# project sizes; BENCH_LARGE_MIB (default 1400) the large installer's size;
+# BENCH_WIN32 (default build/win32), BENCH_NATIVE (default build/native-release).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+rounds=${BENCH_ROUNDS:-5}
+build_sizes=${BENCH_BUILD_MIB:-128 256}
+large_mib=${BENCH_LARGE_MIB:-1400}
+win32_build=${BENCH_WIN32:-build/win32}
+native_build=${BENCH_NATIVE:-build/native-release}
+work=$top/build/bench-memory
+peak=$top/bench/install/peak_rss.py
+command -v makensis >/dev/null || { echo "memory_bench: makensis is missing (bash scripts/bootstrap.sh)" >&2; exit 1; }
+[ -f "$win32_build/CMakeCache.txt" ] || cmake --preset win32 -B "$win32_build" >/dev/null
+cmake --build "$win32_build" --target vantorell >/dev/null
+[ -f "$native_build/CMakeCache.txt" ] || cmake --preset native-release -B "$native_build" >/dev/null
+cmake --build "$native_build" --target vantorell-build >/dev/null
+engine=$top/$win32_build/src/vantorell.exe
+builder=$top/$native_build/src/builder/vantorell-build
+rm -rf "$work"
+mkdir -p "$work"
+export VANTORELL_WINE_ROOT=$work/wine
+harness=$top/tests/harness
+trap 'bash "$harness/wine-teardown" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+
+# Mixed pseudo-random data: noise with a stretch of text in every four MiB; files of at most
+# 1 GiB.
+make_data() {
+  python3 - "$1" "$2" <<'PY'
+import os, random, sys
+folder, mib = sys.argv[1], int(sys.argv[2])
+os.makedirs(folder, exist_ok=True)
+rng = random.Random(mib)
+text = (b"Every block of the archive goes to its place in the file. " * 20000)[: 1 << 20]
+sizes = [min(mib - 4, 1024)] if mib > 8 else []
+left = mib - sum(sizes)
+while left > 0:
+    sizes.append(min(left, 64))
+    left -= sizes[-1]
+for n, size in enumerate(sizes):
+    with open(os.path.join(folder, "data%d.bin" % n), "wb") as f:
+        for i in range(size):
+            f.write(text if i % 4 == 3 else rng.randbytes(1 << 20))
+PY
+}
+
+stats() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {printf "%s %s %s", v[1], v[int((NR + 1) / 2)], v[NR]}'; }
+median() { stats "$@" | cut -d' ' -f2; }
+mib() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "-"}'; }
+show() {  # label, KiB values...
+  local label=$1
+  shift
+  read -r lo mid hi <<<"$(stats "$@")"
+  printf '  %-34s min %8s  median %8s  max %8s MiB\n' "$label" "$(mib "$lo")" "$(mib "$mid")" "$(mib "$hi")"
+}
+
+echo "== the builder" >&2
+declare -A ours nsis
+for size in $build_sizes; do
+  make_data "$work/build-$size" "$size"
+  printf '[product]\nname = "Bench"\nversion = "1.0"\n\n[[file]]\nsource = "build-%s"\n' "$size" \
+    >"$work/build-$size.toml"
+  printf 'Name "Bench"\nOutFile "%s"\nInstallDir "$PROGRAMFILES\\Bench"\nSection\nSetOutPath "$INSTDIR"\nFile /r "%s/*"\nSectionEnd\n' \
+    "$work/nsis-$size.exe" "$work/build-$size" >"$work/build-$size.nsi"
+  for ((r = 1; r <= rounds; r++)); do
+    read -r _ k <<<"$(python3 "$peak" "$builder" "$work/build-$size.toml" -o "$work/ours-$size.exe" --engine "$engine")"
+    ours[$size]+=" $k"
+    read -r _ k <<<"$(python3 "$peak" makensis -V1 "$work/build-$size.nsi")"
+    nsis[$size]+=" $k"
+  done
+  rm -f "$work/ours-$size.exe" "$work/nsis-$size.exe"
+done
+
+echo "== the installation" >&2
+make_data "$work/small" 20
+make_data "$work/large" "$large_mib"
+for set in small large; do
+  printf '[product]\nname = "Bench"\nversion = "1.0"\n\n[[file]]\nsource = "%s"\n' "$set" \
+    >"$work/$set.toml"
+  "$builder" "$work/$set.toml" -o "$work/setup-$set.exe" --engine "$engine" 2>/dev/null
+  rm -rf "${work:?}/$set"
+done
+bash "$harness/wine-setup" >/dev/null
+VANTORELL_PREFIX=bench bash "$harness/wine-run" cmd /c exit 0 >/dev/null 2>&1
+ROOT=$VANTORELL_WINE_ROOT source "$harness/wine-env"
+export WINEPREFIX=$VANTORELL_WINE_ROOT/prefixes/bench
+drive_c=$WINEPREFIX/drive_c
+wineserver -w
+wineserver -p
+declare -A install
+key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Bench'
+for ((r = 1; r <= rounds; r++)); do
+  for set in small large; do
+    rm -rf "$drive_c/bench-out"
+    wine reg delete "$key" /f >/dev/null 2>&1 || true
+    read -r _ k <<<"$(python3 "$peak" wine "Z:${work//\//\\}\\setup-$set.exe" /a "/d:C:\\bench-out")"
+    [ -n "$(ls "$drive_c/bench-out" 2>/dev/null)" ] || { echo "memory_bench: the $set installer installed nothing" >&2; exit 1; }
+    install[$set]+=" $k"
+  done
+done
+rm -rf "$drive_c/bench-out"
+large_size=$(stat -c %s "$work/setup-large.exe")
+
+echo
+echo "Peak resident set, $rounds runs each (ratios of the medians)"
+echo "The builder (vantorell-build, $(nproc) processors) and makensis (zlib) on the same files:"
+for size in $build_sizes; do
+  # shellcheck disable=SC2086
+  show "vantorell-build, $size MiB project" ${ours[$size]}
+  # shellcheck disable=SC2086
+  show "makensis, $size MiB project" ${nsis[$size]}
+  # shellcheck disable=SC2086
+  printf '  ours / makensis: %s; ours / project size: %s\n' \
+    "$(ratio "$(median ${ours[$size]})" "$(median ${nsis[$size]})")" \
+    "$(ratio "$(median ${ours[$size]})" "$((size * 1024))")"
+done
+first=${build_sizes%% *}
+last=${build_sizes##* }
+# shellcheck disable=SC2086
+echo "  builder peak, $last MiB / $first MiB project: $(ratio "$(median ${ours[$last]})" "$(median ${ours[$first]})")"
+echo "The installation under Wine $(wine --version | sed 's/^wine-//') (unattended, /a):"
+# shellcheck disable=SC2086
+show "20 MiB installer" ${install[small]}
+# shellcheck disable=SC2086
+show "$large_size-byte installer" ${install[large]}
+# shellcheck disable=SC2086
+echo "  large / 20 MiB: $(ratio "$(median ${install[large]})" "$(median ${install[small]})")"

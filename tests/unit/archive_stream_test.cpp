@@ -1,0 +1,369 @@
+// The archive read in pieces from the executable: the checksum pass before any record, blocks
+// read one at a time, long records delivered in pieces as often as asked, and the same records,
+// fields and stops as the archive read from memory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "builder/archive_writer.h"
+#include "core/fatal.h"
+#include "payload/archive.h"
+#include "payload/archive_hooks.h"
+#include "payload/language.h"
+#include "unit/fatal_line.h"
+
+namespace payload {
+namespace {
+
+using builder::ArchiveFile;
+using builder::ArchiveImage;
+using builder::ArchiveLayout;
+
+constexpr int kEngineBytes = 300;   // what lies in the file before the section
+constexpr int kSettingsBytes = 60;  // what lies in the section before the archive
+
+core::String Bytes(const std::string& s) {
+  return core::String(s.data(), static_cast<int>(s.size()));
+}
+
+// Pseudo-random bytes that do not pack to nothing, with a run of text so that some do.
+std::string Noise(int size, uint32_t seed) {
+  std::string out;
+  uint32_t x = seed;
+  for (int i = 0; i < size; ++i) {
+    x = x * 1103515245u + 12345u;
+    out.push_back(i % 1000 < 300 ? static_cast<char>('a' + i % 7) : static_cast<char>(x >> 24));
+  }
+  return out;
+}
+
+// Sizes chosen so that records start and end at every offset modulo 4 and cross block cuts.
+core::Vector<ArchiveFile> Files() {
+  core::Vector<ArchiveFile> files;
+  const int sizes[] = {0, 1, 3, 70001, 5, 12002, 40003, 2};
+  for (int i = 0; i < static_cast<int>(sizeof(sizes) / sizeof(sizes[0])); ++i) {
+    ArchiveFile f;
+    f.source_name = Bytes("dir\\file" + std::to_string(i) + ".bin");
+    f.kind = i == 3 ? kPackageKind : 0;
+    f.options = i == 6 ? 0x3 : 0;
+    f.attributes = 0x20 + i;
+    f.contents = Bytes(Noise(sizes[i], 77 + i));
+    f.file_time = {2020, 1 + i, 2, 3, 4, 5};
+    f.kind_text = Bytes("text " + std::to_string(i));
+    f.shortcut_icon = "icon.ico";
+    f.shortcut_arguments = "/a";
+    f.destination_override = Bytes("%InstallDir%\\sub" + std::to_string(i) + "\\");
+    f.shortcut_working_folder = "%InstallDir%";
+    f.package_option = 9;
+    files.Append(f);
+  }
+  return files;
+}
+
+// The executable's bytes served from memory, noting each read.
+class MemoryBytes : public ExecutableBytes {
+ public:
+  bool ReadAt(int64_t offset, void* buffer, int n) override {
+    reads.push_back({offset, n});
+    if (offset < 0 || n < 0 || offset + n > static_cast<int64_t>(file.size())) return false;
+    std::memcpy(buffer, file.data() + offset, n);
+    return true;
+  }
+  struct Read {
+    int64_t offset;
+    int n;
+  };
+  std::string file;
+  std::vector<Read> reads;
+};
+
+bool AppendPiece(void* context, const char* piece, int length) {
+  static_cast<std::string*>(context)->append(piece, length);
+  return true;
+}
+
+bool StopAtFirstPiece(void*, const char*, int) { return false; }
+
+// What a record says, its contents taken through its delivery.
+std::string Describe(const FileRecord& r, const std::string& contents) {
+  char numbers[160];
+  std::snprintf(numbers, sizeof(numbers), "%u %u %08X %d-%d-%d %d:%d:%d pkg=%u size=%d", r.kind,
+                r.options, r.attributes, r.file_time.year, r.file_time.month, r.file_time.day,
+                r.file_time.hour, r.file_time.minute, r.file_time.second, r.package_option,
+                r.size);
+  return std::string(r.source_name.Text()) + "|" + numbers + "|" + contents + "|" +
+         r.kind_text.Text() + "|" + r.shortcut_icon.Text() + "|" + r.shortcut_arguments.Text() +
+         "|" + r.destination_override.Text() + "|" + r.shortcut_working_folder.Text();
+}
+
+std::string Delivered(const FileRecord& r) {
+  std::string out;
+  EXPECT_EQ(r.data->Deliver(&AppendPiece, &out), FileContents::Delivery::kDelivered);
+  return out;
+}
+
+// An installer whose archive lies in its section (or behind it, in the file).
+struct Installer {
+  Installer(const ArchiveImage& image, bool packed, bool in_file) {
+    figures.archive_offset = kSettingsBytes;
+    figures.archive_size = image.archive_size;
+    figures.archive_checksum = image.archive_checksum;
+    figures.file_sizes = image.file_sizes;
+    settings.packed_blocks = packed;
+    settings.archive_in_file = in_file;
+    settings.check_block_checksums = true;
+    section = std::string(kSettingsBytes, 'S');
+    if (!in_file) section.append(image.kept.Text(), image.kept.Length());
+    figures.archive_end = in_file ? kSettingsBytes : kSettingsBytes + image.kept.Length();
+    bytes.file = std::string(kEngineBytes, 'E') + section;
+    if (in_file) bytes.file.append(image.kept.Text(), image.kept.Length());
+    executable.Assign(Bytes(bytes.file));
+  }
+  ArchiveSources Sources(bool streamed) {
+    ArchiveSources sources;
+    sources.section = section.data();
+    sources.section_size = static_cast<int32_t>(section.size());
+    sources.executable = &executable;
+    sources.executable_size = static_cast<int64_t>(bytes.file.size());
+    sources.raw_data_offset = kEngineBytes;
+    if (streamed) sources.stream_from = &bytes;
+    return sources;
+  }
+  // Every record, its contents delivered (twice when asked, to see they come out the same).
+  std::vector<std::string> ReadAll(bool streamed, bool deliver_twice = false) {
+    ArchiveReader reader(figures, settings, Sources(streamed));
+    const char* assembled = reader.AssembleArchive();
+    EXPECT_EQ(assembled == nullptr, streamed);
+    std::vector<std::string> out;
+    for (int i = 0; i < figures.file_sizes.Count(); ++i) {
+      const FileRecord& r = reader.NextFileRecord();
+      const std::string contents = Delivered(r);
+      if (deliver_twice) {
+        EXPECT_EQ(Delivered(r), contents);
+      }
+      out.push_back(Describe(r, contents));
+    }
+    reader.FinishArchive();
+    return out;
+  }
+
+  ArchiveFigures figures;
+  ArchiveSettings settings;
+  std::string section;
+  MemoryBytes bytes;
+  core::MemoryStream executable;
+};
+
+ArchiveLayout Layout(bool packed) {
+  ArchiveLayout layout;
+  layout.packed = packed;
+  layout.block_size = 4093;  // odd, so that cuts fall inside words of the data
+  return layout;
+}
+
+std::vector<std::string> Expected(const core::Vector<ArchiveFile>& files) {
+  std::vector<std::string> out;
+  for (int i = 0; i < files.Count(); ++i) {
+    const ArchiveFile& f = files[i];
+    FileRecord r;
+    r.source_name = f.source_name;
+    r.kind = f.kind;
+    r.options = f.options;
+    r.attributes = f.attributes;
+    r.size = f.contents.Length();
+    r.file_time = f.file_time;
+    r.kind_text = f.kind_text;
+    if (f.options & kRecordShortcutOptions) r.shortcut_icon = f.shortcut_icon;
+    r.shortcut_arguments = f.shortcut_arguments;
+    r.destination_override = f.destination_override;
+    r.shortcut_working_folder = f.shortcut_working_folder;
+    r.package_option = f.kind == kPackageKind ? f.package_option : 0;
+    out.push_back(Describe(r, std::string(f.contents.Text(), f.contents.Length())));
+  }
+  return out;
+}
+
+class ArchiveStreamTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = SetArchiveHooks(DefaultArchiveHooks());
+    core::Vector<core::String>& table = LanguageTable();
+    table.Clear();
+    for (int i = 0; i < 100; ++i) table.Append(core::String());
+  }
+  void TearDown() override {
+    SetArchiveHooks(previous_);
+    LanguageTable().Clear();
+  }
+  ArchiveHooks previous_;
+};
+
+struct StreamCase {
+  const char* name;
+  bool packed;
+  bool in_file;
+  int32_t gather_limit;
+};
+
+class ArchiveStreamCaseTest : public ArchiveStreamTest,
+                              public ::testing::WithParamInterface<StreamCase> {};
+
+TEST_P(ArchiveStreamCaseTest, ReadInPiecesGivesWhatMemoryGives) {
+  const StreamCase& c = GetParam();
+  const core::Vector<ArchiveFile> files = Files();
+  Installer installer(builder::WriteArchive(files, Layout(c.packed)), c.packed, c.in_file);
+  installer.settings.gather_limit = c.gather_limit;
+  const std::vector<std::string> expected = Expected(files);
+  EXPECT_EQ(installer.ReadAll(false), expected);
+  installer.bytes.reads.clear();
+  EXPECT_EQ(installer.ReadAll(true, true), expected);
+  // The checksum pass reads the (small) archive at once; every later read is a block head or a
+  // block, and nothing is read outside the archive.
+  const int64_t start = kEngineBytes + kSettingsBytes;
+  ASSERT_FALSE(installer.bytes.reads.empty());
+  EXPECT_EQ(installer.bytes.reads[0].offset, start);
+  EXPECT_EQ(installer.bytes.reads[0].n, installer.figures.archive_size);
+  for (size_t i = 0; i < installer.bytes.reads.size(); ++i) {
+    const MemoryBytes::Read& read = installer.bytes.reads[i];
+    if (i > 0) {
+      EXPECT_LE(read.n, 4093 + 4096);
+    }
+    EXPECT_GE(read.offset, start);
+    EXPECT_LE(read.offset + read.n, start + installer.figures.archive_size);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, ArchiveStreamCaseTest,
+    ::testing::Values(StreamCase{"PlainInSectionEveryRecordInPieces", false, false, 0},
+                      StreamCase{"PackedInSectionEveryRecordInPieces", true, false, 0},
+                      StreamCase{"PackedInFileLongRecordsInPieces", true, true, 1000},
+                      StreamCase{"PlainInFileGathered", false, true, kDefaultGatherLimit}),
+    [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ArchiveStreamTest, ChecksumPassReadsTheWholeArchiveBeforeAnyRecordInPieces) {
+  // Above the checksum pass's piece, so that it takes several reads and its last is short.
+  core::Vector<ArchiveFile> files;
+  ArchiveFile f;
+  f.source_name = "big.bin";
+  f.contents = Bytes(Noise((3 << 20) + 3, 5));
+  files.Append(f);
+  ArchiveLayout layout = Layout(false);
+  layout.block_size = 1 << 20;
+  Installer installer(builder::WriteArchive(files, layout), false, true);
+  ArchiveReader reader(installer.figures, installer.settings, installer.Sources(true));
+  EXPECT_EQ(reader.AssembleArchive(), nullptr);
+  int64_t covered = 0;
+  for (const MemoryBytes::Read& read : installer.bytes.reads) {
+    EXPECT_LE(read.n, 1 << 20);
+    covered += read.n;
+  }
+  EXPECT_EQ(covered, installer.figures.archive_size);
+  const FileRecord& r = reader.NextFileRecord();
+  EXPECT_EQ(r.contents, nullptr);
+  std::string out;
+  EXPECT_EQ(r.data->Deliver(&StopAtFirstPiece, nullptr), FileContents::Delivery::kStopped);
+  EXPECT_EQ(r.data->Deliver(&AppendPiece, &out), FileContents::Delivery::kDelivered);
+  EXPECT_EQ(out, std::string(f.contents.Text(), f.contents.Length()));
+  reader.FinishArchive();
+}
+
+TEST_F(ArchiveStreamTest, RecordsLeftUndeliveredOrStoppedDoNotDisturbTheNext) {
+  const core::Vector<ArchiveFile> files = Files();
+  Installer installer(builder::WriteArchive(files, Layout(true)), true, false);
+  installer.settings.gather_limit = 0;
+  const std::vector<std::string> expected = Expected(files);
+  ArchiveReader reader(installer.figures, installer.settings, installer.Sources(true));
+  reader.AssembleArchive();
+  for (int i = 0; i < files.Count(); ++i) {
+    const FileRecord& r = reader.NextFileRecord();
+    if (i % 3 == 1) r.data->Deliver(&StopAtFirstPiece, nullptr);
+    if (i % 3 == 2) {
+      EXPECT_EQ(Describe(r, Delivered(r)), expected[i]);
+    }
+  }
+  reader.FinishArchive();
+}
+
+// --- stops ------------------------------------------------------------------------------------
+
+void OneLineHandler(const char* message) {
+  test_support::WriteFatalLine("", message, " #end\n");
+}
+
+// Reads everything in a child process, delivering every record.
+void ReadInChild(Installer* installer) {
+  core::SetFatalHandler(&OneLineHandler);
+  ArchiveReader reader(installer->figures, installer->settings, installer->Sources(true));
+  reader.AssembleArchive();
+  for (int i = 0; i < installer->figures.file_sizes.Count(); ++i) {
+    const FileRecord& r = reader.NextFileRecord();
+    std::string out;
+    r.data->Deliver(&AppendPiece, &out);
+  }
+  reader.FinishArchive();
+  std::fputs("no stop\n", stderr);
+  std::exit(0);
+}
+
+// One long record in plain blocks whose data byte at is changed, with the archive checksum made
+// to match again and the block checksums left untested, so that only the file checksum can see it.
+Installer DamagedData(int at) {
+  core::Vector<ArchiveFile> files;
+  ArchiveFile f;
+  f.source_name = "long.bin";
+  f.contents = Bytes(Noise(20000, 9));
+  files.Append(f);
+  ArchiveImage image = builder::WriteArchive(files, Layout(false));
+  // The data starts in the record stream behind the length field and the name, kind, options
+  // and attributes; the stream is cut into blocks of 4093 bytes, each behind its head.
+  const int p = kRecordLengthSize + 9 + 12 + at;
+  char* bytes = image.kept.Data();
+  bytes[(p / 4093) * (4093 + kBlockHeadSize) + kBlockHeadSize + p % 4093] ^= 0x10;
+  image.archive_checksum = core::Checksum(image.kept.Text(), image.kept.Length());
+  image.archive_size = image.kept.Length();
+  Installer installer(image, false, false);
+  installer.settings.check_block_checksums = false;
+  installer.settings.gather_limit = 0;
+  return installer;
+}
+
+using ArchiveStreamDeathTest = ArchiveStreamTest;
+
+TEST_F(ArchiveStreamDeathTest, DamagedDataStopsWithOneHundredBeforeAnyDelivery) {
+  Installer installer = DamagedData(15000);
+  EXPECT_EXIT(ReadInChild(&installer), ::testing::ExitedWithCode(1),
+              "Error code: 100 #end");
+}
+
+TEST_F(ArchiveStreamDeathTest, ArchiveChecksumStopsWithFiftyFiveBeforeAnyRecord) {
+  Installer installer(builder::WriteArchive(Files(), Layout(true)), true, true);
+  installer.figures.archive_checksum ^= 4;
+  EXPECT_EXIT(ReadInChild(&installer), ::testing::ExitedWithCode(1), "Error code: 55 #end");
+}
+
+TEST_F(ArchiveStreamDeathTest, RecordLongerThanTheArchiveStopsWithSixtyThree) {
+  core::Vector<ArchiveFile> files;
+  ArchiveFile f;
+  f.source_name = "x";
+  f.contents = Bytes(Noise(9000, 3));
+  files.Append(f);
+  ArchiveImage image = builder::WriteArchive(files, Layout(false));
+  // The record claims a megabyte more than the blocks carry.
+  char* length = image.kept.Data() + kBlockHeadSize;
+  const int32_t claimed = 9000 + (1 << 20);
+  std::memcpy(length, &claimed, 4);
+  image.archive_checksum = core::Checksum(image.kept.Text(), image.kept.Length());
+  Installer installer(image, false, false);
+  installer.settings.check_block_checksums = false;
+  installer.settings.gather_limit = 0;
+  EXPECT_EXIT(ReadInChild(&installer), ::testing::ExitedWithCode(1), "Error code: 63 #end");
+}
+
+}  // namespace
+}  // namespace payload
