@@ -15,6 +15,18 @@ set -euo pipefail
 build=${1:?usage: faults_kill.sh BUILD_DIR}
 source "$(dirname "$0")/faults_lib.sh"
 
+# The self-deleting batch removes the installation folder and then itself, in the user's
+# temporary folder: a snapshot taken between the two would find the batch. True once it is gone
+# (at most 60 seconds).
+batch_gone() {
+  local end=$((SECONDS + 60))
+  while [ $SECONDS -lt $end ]; do
+    if ! compgen -G "$prefix/drive_c/users/*/Temp/delunins.bat" >/dev/null; then return 0; fi
+    sleep 0.01
+  done
+  return 1
+}
+
 # --- the payload: a marker file first, then enough data that the kill finds the writer busy ---
 mkdir -p "$work/kill/big"
 printf 'the first file' >"$work/kill/aaa-first.dat"
@@ -84,6 +96,7 @@ set -e
 check "the uninstallation ends with exit code 0" test "$code" = 0
 # The self-deleting batch removes the uninstaller and the folders once the process has ended.
 check "the batch removed the installation folder" wait_for 60 ! "$dir"
+check "the batch deleted itself" batch_gone
 check "killed, installed again and uninstalled: the prefix is as it was" same_as_before kill
 
 # --- 2. the uninstallation killed half-way ---
@@ -160,6 +173,7 @@ engine_pid=
 check "the second uninstallation removed the shared file" test ! -e "$shared"
 check "the second uninstallation removed the registration" no_uninstall_key FaultsHalf
 check "the batch removed the installation folder" wait_for 60 ! "$dir"
+check "the batch deleted itself" batch_gone
 check "killed half-way and uninstalled again: the prefix is as it was" same_as_before half
 
 if [ "$failures" -ne 0 ]; then

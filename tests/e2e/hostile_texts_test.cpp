@@ -1,11 +1,11 @@
 // A translation whose texts hold stray conversions, driven through every interactive place that
 // shows a filled text: the closing of a running program, each refusal and question of the
 // directory page, the Start-menu page, the summary, the existing-installation question, the
-// volume question, the log question, the uninstaller's questions and its end messages. Every
-// filled text is given the conversions of its English text followed by stray ones; each message
-// must show the values where those conversions stand and everything else as written, and no
-// run may crash. Texts that are not filled carry stray conversions too and must come out
-// unchanged ("%%" included).
+// volume question, the log question, the uninstaller's questions and its end messages, and the
+// start checks. Every filled text is given the conversions of its English text followed by stray
+// ones; each message must show the values where those conversions stand and everything else as
+// written, and no run may crash. Texts that are not filled carry stray conversions too and must
+// come out unchanged ("%%" included).
 //
 // Runs through hostile_texts.sh, which maps drive R: to a removable drive and W: to a tiny
 // filesystem that holds the folder W:\Full and room for nothing more.
@@ -340,6 +340,7 @@ TEST(HostileTextsE2E, StrayConversionsInEveryFilledTextAreShownAsWrittenOnEveryR
                      {Literal(payload::kStringCannotRemove) + " " + held + "\r\n"}));
     DWORD code = 99;
     ASSERT_TRUE(run.WaitForExit(kWaitMs, &code));
+    EXPECT_EQ(code, 0u);
     EXPECT_FALSE(PathExists("C:\\VT\\Hostile Shared\\common.dat"));
   }
   // Once the file is free, a second run removes the rest and says so.
@@ -355,6 +356,41 @@ TEST(HostileTextsE2E, StrayConversionsInEveryFilledTextAreShownAsWrittenOnEveryR
   EXPECT_FALSE(ProductKeyExists(kProduct));
   EXPECT_FALSE(PathExists(held));
   EXPECT_FALSE(PathExists(shortcut));
+}
+
+// The two filled texts of the checks before the wizard: a refused Windows version (this prefix
+// reports Windows 7, version bit 0x1000) and an add-on whose master product is missing. Each
+// stops with its error box and leaves nothing installed.
+TEST(HostileTextsE2E, StrayConversionsInTheStartChecksAreShownAsWritten) {
+  const struct {
+    const char* name;
+    const char* install_keys;
+    int string;
+    const char* value;
+  } cases[] = {
+      {"Hostile Refused", "[install]\nrefused_windows = 0x1000\n", payload::kStringRefusedWindows,
+       "Windows 7"},
+      {"Hostile Add-on",
+       "[product.master]\nuninstall_name = \"No Such Base\"\ndisplay_name = \"Demo Base\"\n",
+       payload::kStringMasterMissing, "Demo Base"},
+  };
+  ProjectFolder folder("hostile-checks");
+  folder.Add("payload.txt", "payload");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = std::string("C:\\VT\\") + c.name;
+    const std::string installer = folder.BuildEdited(
+        std::string("[product]\nname = \"") + c.name + "\"\n" + c.install_keys +
+            "[[file]]\nsource = \"payload.txt\"\n",
+        "check", MakeHostile);
+    ASSERT_FALSE(installer.empty());
+    EngineRun run;
+    ASSERT_TRUE(run.StartProgram(installer, "/d:\"" + dir + "\""));
+    EXPECT_EQ(AnswerBox(run, "Error", kBoxOk), Filled(c.string, {c.value}));
+    ExpectEndsWith(run, 1);
+    EXPECT_FALSE(PathExists(dir));
+    EXPECT_FALSE(ProductKeyExists(c.name));
+  }
 }
 
 }  // namespace
