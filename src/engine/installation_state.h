@@ -53,6 +53,9 @@ struct InstallationState {
   core::String SharedFiles;
   // The "ProductFonts" text.
   core::String ProductFonts;
+  // The earlier installation's "ProductFonts" (a reinstallation): a font found up to date that it
+  // names stays the product's.
+  core::String earlier_product_fonts;
   bool font_added = false;
   // The installed files, lower-cased, for the pending-operations clean-up.
   core::List<core::Bucket<bool, core::String>> installed_files;

@@ -35,6 +35,13 @@ void AppendProductFont(core::String* product_fonts, const core::String& registry
   product_fonts->AppendChar(' ');
 }
 
+bool ProductFontsName(const core::String& product_fonts, const core::String& file_name) {
+  if (file_name.IsEmpty()) return false;
+  core::String quoted;
+  AppendQuoted(&quoted, file_name);
+  return product_fonts.Find(quoted, 0, core::FIND_NOCASE) >= 0;
+}
+
 core::String SharedEntryPath(const core::String& entry) {
   core::String path(entry);
   if (path.Last() == kSharedUnregisterServer) path.DeleteLast(1);

@@ -27,6 +27,9 @@ constexpr char kSharedUnregisterTypeLibrary = static_cast<char>(0xA9);
 void AppendProductFont(core::String* product_fonts, const core::String& registry_name,
                        const core::String& file_name);
 
+// Whether a ProductFonts text names the font file (its quoted file name, ASCII case ignored).
+bool ProductFontsName(const core::String& product_fonts, const core::String& file_name);
+
 // The path of a shared-file entry: a trailing '^', then a trailing blank, then a trailing 0xA9
 // byte removed (each at most once, in that order).
 core::String SharedEntryPath(const core::String& entry);

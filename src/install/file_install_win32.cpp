@@ -19,6 +19,7 @@
 #include "engine/system_folders.h"
 #include "engine/uninstall_record.h"
 #include "install/component_registration.h"
+#include "install/component_texts.h"
 #include "install/file_rules.h"
 #include "install/replacement_texts.h"
 #include "install/version_resource_win32.h"
@@ -488,6 +489,15 @@ void InstallFileRecord(const payload::FileRecord& record) {
   if (IsSkip(decision)) {
     if (RecordSkippedFile(record.kind, record.options, decision)) {
       engine::AddRecordLine(path, engine::kRecordFile);
+    }
+    // A reinstallation finds the font that the earlier installation put in place up to date: it
+    // stays in the new "ProductFonts", or the uninstaller would leave it behind for good. A font
+    // that was there before any installation of the product stays out of it.
+    const core::String file_name = core::FileNamePart(path);
+    if (record.kind == kKindFont && decision == FileDecision::kSkipUpToDate &&
+        (record.options & kOptionNotOwned) == 0 &&
+        ProductFontsName(engine::Installation().earlier_product_fonts, file_name)) {
+      AppendProductFont(&engine::Installation().ProductFonts, record.kind_text, file_name);
     }
     return;
   }

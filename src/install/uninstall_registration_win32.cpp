@@ -212,6 +212,7 @@ bool LookUpEarlierInstallation() {
     location = key.ReadString("InstallLocation", core::String(), 0);
     version = key.ReadString("DisplayVersion", core::String(), 0);
     state.SharedFiles = key.ReadString("SharedFiles", core::String(), 0);
+    state.earlier_product_fonts = key.ReadString("ProductFonts", core::String(), 0);
     const core::String start_menu = key.ReadString("ProductStartMenu", core::String(), 0);
     if (!start_menu.IsBlank()) settings.ProductStartMenu = start_menu;
     key.Close();

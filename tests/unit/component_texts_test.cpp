@@ -24,6 +24,19 @@ TEST(ComponentTextsTest, ProductFontsQuotesEachPairAndEndsWithBlank) {
             "\"Odd \"\"Quoted\"\" Face\" \"odd.fon\" ");
 }
 
+// A font is named by its quoted file name (never by a registry name that happens to hold it, nor
+// by a longer file name that ends like it).
+TEST(ComponentTextsTest, ProductFontsNameFindsTheQuotedFileName) {
+  String fonts;
+  AppendProductFont(&fonts, "sample.ttf", "other.ttf");
+  AppendProductFont(&fonts, "Sample Sans (TrueType)", "Sample.TTF");
+  EXPECT_TRUE(ProductFontsName(fonts, "sample.ttf"));
+  EXPECT_TRUE(ProductFontsName(fonts, "OTHER.ttf"));
+  EXPECT_FALSE(ProductFontsName(fonts, "ample.ttf"));
+  EXPECT_FALSE(ProductFontsName(fonts, ""));
+  EXPECT_FALSE(ProductFontsName(String(), "sample.ttf"));
+}
+
 TEST(ComponentTextsTest, SharedEntryPathStripsTheFlagBytesInOrder) {
   const struct {
     const char* entry;

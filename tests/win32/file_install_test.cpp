@@ -23,6 +23,7 @@
 #include "engine/progress.h"
 #include "engine/uninstall_record.h"
 #include "file_test_support.h"
+#include "install/component_texts.h"
 #include "install/file_rules.h"
 #include "install/uninstall_registration.h"
 #include "install/version_resource_win32.h"
@@ -620,6 +621,31 @@ TEST_F(FileInstallTest, SharedFilesAndFontsThatAreUpToDateAreNotWritten) {
                      S(Path("Fonts\\font.ttf")) + " is up to date.\r\n");
   EXPECT_FALSE(Installed(Path("Fonts\\later.dll")));
   EXPECT_TRUE(Installed(Path("Fonts\\earlier.dll")));
+}
+
+// A reinstallation that finds its font up to date keeps it in "ProductFonts" when the earlier
+// installation named it (so that the uninstaller still removes it), and not otherwise (a font
+// that was there before the product stays the system's).
+TEST_F(FileInstallTest, AnUpToDateFontStaysTheProductsWhenTheEarlierInstallationNamedIt) {
+  const String dir = Path("Fonts") + "\\";
+  Make("Fonts\\mine.ttf", "old");
+  Make("Fonts\\theirs.ttf", "old");
+  for (const char* name : {"mine.ttf", "theirs.ttf"}) {
+    ASSERT_TRUE(core::SetFileWriteTime(Path((std::string("Fonts\\") + name).c_str()), Time(2011, 6, 1)));
+  }
+  engine::InstallationState& state = engine::Installation();
+  AppendProductFont(&state.earlier_product_fonts, "Mine (TrueType)", "mine.ttf");
+  for (const char* name : {"mine.ttf", "theirs.ttf"}) {
+    payload::FileRecord font = Record(name, kKindFont, "new");
+    font.destination_override = dir;
+    font.kind_text = String(name) + " (TrueType)";
+    font.file_time = Time(2011, 6, 1);
+    InstallFileRecord(font);
+  }
+  EXPECT_EQ(Contents("Fonts\\mine.ttf"), "old");
+  String expected;
+  AppendProductFont(&expected, "mine.ttf (TrueType)", "mine.ttf");
+  EXPECT_EQ(S(state.ProductFonts), S(expected));
 }
 
 TEST_F(FileInstallTest, VersionResourceTextReadsCommasAsDots) {
