@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Pictures of the wizard pages: every page in each family (plain, side picture, header band) at
-# 96 DPI, the header band and the language page at 144 DPI too, the must-uninstall page and the
-# uninstaller's progress page. Runs the wizard scenarios of the win32 build with
+# Pictures of the wizard pages: every page in each family (plain, side picture, header band) and
+# the language page at 96 and at 144 DPI, the must-uninstall page and the uninstaller's progress
+# page. Runs the wizard scenarios of the win32 build with
 # VANTORELL_PAGE_SHOTS set, so that each scenario saves what the screen shows of every page it
 # checks, and writes them as PNG files under build/screenshots/pages/.
 # Builds what it needs in the win32 build tree.

@@ -244,7 +244,7 @@ TEST_P(WizardE2E, APersonGoesThroughEveryPageAndTheProductIsInstalled) {
 INSTANTIATE_TEST_SUITE_P(
     Families, WizardE2E,
     ::testing::Values(FamilyCase{0, 96}, FamilyCase{1, 96}, FamilyCase{2, 96},
-                      FamilyCase{2, 144}),
+                      FamilyCase{0, 144}, FamilyCase{1, 144}, FamilyCase{2, 144}),
     [](const ::testing::TestParamInfo<FamilyCase>& info) {
       return "Family" + std::to_string(info.param.family) + "At" + std::to_string(info.param.dpi);
     });
