@@ -14,6 +14,9 @@ cmake --build "$build" --target e2e_tests -j6 >/dev/null || { echo "page_screens
 rm -rf "$out"
 mkdir -p "$out"
 export VANTORELL_WINE_ROOT=$build/wine
+# Called from screenshots.sh, whose window cases keep their own prefixes: the scenarios here get
+# a fresh copy of the pristine prefix, as under ctest.
+unset VANTORELL_KEEP_PREFIX WINEPREFIX VANTORELL_PREFIX VANTORELL_DISPLAY
 "$root/tests/harness/wine-setup"
 windows_out="Z:$(printf '%s' "$out" | tr '/' '\\')"
 status=0
