@@ -30,12 +30,12 @@ SIZE Measure(HDC dc, const std::wstring& text, UINT flags, int width) {
 
 }  // namespace
 
-std::vector<TextMisfit> TextsThatDoNotFit(const Window& window, const FontSpec& spec) {
+std::vector<TextMisfit> TextsThatDoNotFit(const Window& window, const FontSpec& font) {
   std::vector<TextMisfit> misfits;
   HDC dc = GetDC(nullptr);
-  const int dpi = spec.dpi > 0 ? spec.dpi : GetDeviceCaps(dc, LOGPIXELSY);
-  const int pixels = -MulDiv(spec.points, dpi, 72);
-  const std::wstring face = Wide(spec.face);
+  const int dpi = font.dpi > 0 ? font.dpi : GetDeviceCaps(dc, LOGPIXELSY);
+  const int pixels = -MulDiv(font.points, dpi, 72);
+  const std::wstring face = Wide(font.face);
   HFONT regular = CreateFontW(pixels, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
                               face.c_str());
   HFONT bold = CreateFontW(pixels, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
@@ -52,7 +52,7 @@ std::vector<TextMisfit> TextsThatDoNotFit(const Window& window, const FontSpec& 
     GetClientRect(control.handle, &client);
     const int width = client.right - client.left, height = client.bottom - client.top;
     const bool is_bold =
-        std::find(spec.bold_ids.begin(), spec.bold_ids.end(), control.id) != spec.bold_ids.end();
+        std::find(font.bold_ids.begin(), font.bold_ids.end(), control.id) != font.bold_ids.end();
     SelectObject(dc, is_bold ? bold : regular);
     const std::wstring text = Wide(control.text);
     SIZE needed = {0, 0};
