@@ -63,6 +63,25 @@ struct Call {
   int code = kFirewallOk;
 };
 
+// The profile's collections of programs and of ports; false, with the call's code set, when the
+// profile gives none.
+bool Applications(Call* call, core::ComPtr<INetFwAuthorizedApplications>* applications) {
+  if (FAILED(call->profile->get_AuthorizedApplications(applications->Receive())) ||
+      !*applications) {
+    call->code = kFirewallNoApplications;
+    return false;
+  }
+  return true;
+}
+
+bool Ports(Call* call, core::ComPtr<INetFwOpenPorts>* ports) {
+  if (FAILED(call->profile->get_GloballyOpenPorts(ports->Receive())) || !*ports) {
+    call->code = kFirewallNoPorts;
+    return false;
+  }
+  return true;
+}
+
 int RunGuarded(void (*body)(void*), Call* call) {
   if (!core::CallWithFaultGuard(body, call)) return kFirewallException;
   return call->code;
@@ -94,11 +113,7 @@ void ConnectBody(void* context) {
 void ProgramAuthorizedBody(void* context) {
   Call* call = static_cast<Call*>(context);
   core::ComPtr<INetFwAuthorizedApplications> applications;
-  if (FAILED(call->profile->get_AuthorizedApplications(applications.Receive())) ||
-      !applications) {
-    call->code = kFirewallNoApplications;
-    return;
-  }
+  if (!Applications(call, &applications)) return;
   *call->answer = false;
   core::ComPtr<INetFwAuthorizedApplication> application;
   if (FAILED(applications->Item(call->path, application.Receive())) || !application) return;
@@ -113,11 +128,7 @@ void ProgramAuthorizedBody(void* context) {
 void AddProgramBody(void* context) {
   Call* call = static_cast<Call*>(context);
   core::ComPtr<INetFwAuthorizedApplications> applications;
-  if (FAILED(call->profile->get_AuthorizedApplications(applications.Receive())) ||
-      !applications) {
-    call->code = kFirewallNoApplications;
-    return;
-  }
+  if (!Applications(call, &applications)) return;
   core::ComPtr<INetFwAuthorizedApplication> application;
   if (FAILED(call->create(kApplicationClass, kApplicationInterface,
                           reinterpret_cast<void**>(application.Receive()))) ||
@@ -139,21 +150,14 @@ void AddProgramBody(void* context) {
 void RemoveProgramBody(void* context) {
   Call* call = static_cast<Call*>(context);
   core::ComPtr<INetFwAuthorizedApplications> applications;
-  if (FAILED(call->profile->get_AuthorizedApplications(applications.Receive())) ||
-      !applications) {
-    call->code = kFirewallNoApplications;
-    return;
-  }
+  if (!Applications(call, &applications)) return;
   if (FAILED(applications->Remove(call->path))) call->code = kFirewallRemove;
 }
 
 void PortOpenBody(void* context) {
   Call* call = static_cast<Call*>(context);
   core::ComPtr<INetFwOpenPorts> ports;
-  if (FAILED(call->profile->get_GloballyOpenPorts(ports.Receive())) || !ports) {
-    call->code = kFirewallNoPorts;
-    return;
-  }
+  if (!Ports(call, &ports)) return;
   *call->answer = false;
   core::ComPtr<INetFwOpenPort> port;
   if (FAILED(ports->Item(call->port, call->protocol, port.Receive())) || !port) return;
@@ -168,10 +172,7 @@ void PortOpenBody(void* context) {
 void OpenPortBody(void* context) {
   Call* call = static_cast<Call*>(context);
   core::ComPtr<INetFwOpenPorts> ports;
-  if (FAILED(call->profile->get_GloballyOpenPorts(ports.Receive())) || !ports) {
-    call->code = kFirewallNoPorts;
-    return;
-  }
+  if (!Ports(call, &ports)) return;
   core::ComPtr<INetFwOpenPort> port;
   if (FAILED(call->create(kPortClass, kPortInterface, reinterpret_cast<void**>(port.Receive()))) ||
       !port) {
@@ -196,10 +197,7 @@ void OpenPortBody(void* context) {
 void ClosePortBody(void* context) {
   Call* call = static_cast<Call*>(context);
   core::ComPtr<INetFwOpenPorts> ports;
-  if (FAILED(call->profile->get_GloballyOpenPorts(ports.Receive())) || !ports) {
-    call->code = kFirewallNoPorts;
-    return;
-  }
+  if (!Ports(call, &ports)) return;
   if (FAILED(ports->Remove(call->port, call->protocol))) call->code = kFirewallRemove;
 }
 

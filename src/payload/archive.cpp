@@ -79,6 +79,29 @@ class RecordCursor {
   FATAL_HERE();
 }
 
+// The fields of a record after its data: the file time, the kind text, the shortcut icon (only
+// for a file with shortcuts), arguments, destination override, working folder and, for an
+// installer package, its option.
+void ReadRecordTrailer(RecordCursor* cursor, FileRecord* record) {
+  FileRecord& r = *record;
+  r.file_time.year = cursor->I32();
+  r.file_time.month = cursor->I32();
+  r.file_time.day = cursor->I32();
+  r.file_time.hour = cursor->I32();
+  r.file_time.minute = cursor->I32();
+  r.file_time.second = cursor->I32();
+  cursor->Text(&r.kind_text);
+  if ((r.options & kRecordShortcutOptions) != 0) {
+    cursor->Text(&r.shortcut_icon);
+  } else {
+    r.shortcut_icon.Clear();
+  }
+  cursor->Text(&r.shortcut_arguments);
+  cursor->Text(&r.destination_override);
+  cursor->Text(&r.shortcut_working_folder);
+  r.package_option = r.kind == kPackageKind ? cursor->U32() : 0;
+}
+
 }  // namespace
 
 FileContents::Delivery MemoryContents::Deliver(Sink sink, void* context) {
@@ -474,22 +497,7 @@ void ArchiveReader::ScanStreamedRecord(int32_t length, int32_t size) {
   record_left_ = 0;
   record_end_ = Here();
   RecordCursor cursor(trailer_.Text(), trailer_.Length());
-  r.file_time.year = cursor.I32();
-  r.file_time.month = cursor.I32();
-  r.file_time.day = cursor.I32();
-  r.file_time.hour = cursor.I32();
-  r.file_time.minute = cursor.I32();
-  r.file_time.second = cursor.I32();
-  cursor.Text(&r.kind_text);
-  if ((r.options & kRecordShortcutOptions) != 0) {
-    cursor.Text(&r.shortcut_icon);
-  } else {
-    r.shortcut_icon.Clear();
-  }
-  cursor.Text(&r.shortcut_arguments);
-  cursor.Text(&r.destination_override);
-  cursor.Text(&r.shortcut_working_folder);
-  r.package_option = r.kind == kPackageKind ? cursor.U32() : 0;
+  ReadRecordTrailer(&cursor, &r);
   r.data = &streamed_contents_;
 }
 
@@ -535,22 +543,7 @@ void ArchiveReader::ParseRecord(const char* data, int32_t length, int32_t size) 
   r.data = &memory_contents_;
   r.data_checksum = cursor.U32();
   if (core::Checksum(r.contents, size) != r.data_checksum) Corrupt(kCorruptFileChecksum);
-  r.file_time.year = cursor.I32();
-  r.file_time.month = cursor.I32();
-  r.file_time.day = cursor.I32();
-  r.file_time.hour = cursor.I32();
-  r.file_time.minute = cursor.I32();
-  r.file_time.second = cursor.I32();
-  cursor.Text(&r.kind_text);
-  if ((r.options & kRecordShortcutOptions) != 0) {
-    cursor.Text(&r.shortcut_icon);
-  } else {
-    r.shortcut_icon.Clear();
-  }
-  cursor.Text(&r.shortcut_arguments);
-  cursor.Text(&r.destination_override);
-  cursor.Text(&r.shortcut_working_folder);
-  r.package_option = r.kind == kPackageKind ? cursor.U32() : 0;
+  ReadRecordTrailer(&cursor, &r);
 }
 
 void ArchiveReader::FinishArchive() {

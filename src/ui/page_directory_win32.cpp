@@ -18,6 +18,20 @@ namespace {
 
 constexpr int kPathLimit = 259;
 
+// The path field of the directory and Start-menu pages, with its Browse button: labelled,
+// limited and filled; and, once the page is set up, focused with its text selected.
+void FillPathField(HWND dialog, const core::String& path) {
+  SetControlText(dialog, kBrowseButton, payload::LanguageString(payload::kStringBrowseButton));
+  SendDlgItemMessageW(dialog, kPathEdit, EM_LIMITTEXT, kPathLimit, 0);
+  SetControlText(dialog, kPathEdit, path);
+}
+
+void SelectPathField(HWND dialog) {
+  HWND edit = GetDlgItem(dialog, kPathEdit);
+  SetFocus(edit);
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+}
+
 // The roots the folder browser can start from.
 enum class BrowseRoot { kDesktop, kMyComputer, kUserPrograms, kCommonPrograms };
 
@@ -109,13 +123,9 @@ class DirectoryPage : public PageHandler {
     return texts;
   }
   bool Init(HWND dialog) override {
-    SetControlText(dialog, kBrowseButton, payload::LanguageString(payload::kStringBrowseButton));
-    SendDlgItemMessageW(dialog, kPathEdit, EM_LIMITTEXT, kPathLimit, 0);
-    SetControlText(dialog, kPathEdit, engine::Options().installation_directory);
+    FillPathField(dialog, engine::Options().installation_directory);
     UpdateSpace(dialog);
-    HWND edit = GetDlgItem(dialog, kPathEdit);
-    SetFocus(edit);
-    SendMessageW(edit, EM_SETSEL, 0, -1);
+    SelectPathField(dialog);
     return false;
   }
   bool Command(HWND dialog, int id, int code) override {
@@ -181,13 +191,9 @@ class StartMenuPage : public PageHandler {
     return texts;
   }
   bool Init(HWND dialog) override {
-    SetControlText(dialog, kBrowseButton, payload::LanguageString(payload::kStringBrowseButton));
-    SendDlgItemMessageW(dialog, kPathEdit, EM_LIMITTEXT, kPathLimit, 0);
-    SetControlText(dialog, kPathEdit, payload::Settings().ProductStartMenu);
+    FillPathField(dialog, payload::Settings().ProductStartMenu);
     UpdateOk(dialog);
-    HWND edit = GetDlgItem(dialog, kPathEdit);
-    SetFocus(edit);
-    SendMessageW(edit, EM_SETSEL, 0, -1);
+    SelectPathField(dialog);
     return false;
   }
   bool Command(HWND dialog, int id, int code) override {

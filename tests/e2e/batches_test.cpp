@@ -91,14 +91,6 @@ void Install(const std::string& installer, const std::string& tail) {
   EXPECT_EQ(code, 1u);
 }
 
-// The uninstaller's path, the quoted program of "UninstallString".
-std::string UninstallerPath(const std::string& uninstall_name) {
-  const std::string command = UninstallValue(uninstall_name, "UninstallString");
-  if (command.size() < 2 || command[0] != '"') return "";
-  const size_t end = command.find('"', 1);
-  return end == std::string::npos ? "" : command.substr(1, end - 1);
-}
-
 // Runs "UninstallString" as the system's list of programs would and waits for its end; a run
 // that does not end shows the windows it waits on.
 void RunUninstallString(const std::string& uninstall_name) {

@@ -222,6 +222,10 @@ std::string UninstallValue(const std::string& uninstall_name, const std::string&
 // True when the product's uninstall key exists.
 bool ProductKeyExists(const std::string& uninstall_name);
 
+// The uninstaller's path: the quoted program of the key's "UninstallString" (empty when there
+// is none).
+std::string UninstallerPath(const std::string& uninstall_name);
+
 // Waits until the path is gone (the self-deleting batch works after the uninstaller ended); true
 // when it went within timeout_ms.
 bool WaitUntilGone(const std::string& path, int timeout_ms);

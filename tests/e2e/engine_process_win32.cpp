@@ -437,6 +437,13 @@ std::string UninstallValue(const std::string& uninstall_name, const std::string&
   return value == nullptr ? "" : value->Text();
 }
 
+std::string UninstallerPath(const std::string& uninstall_name) {
+  const std::string command = UninstallValue(uninstall_name, "UninstallString");
+  if (command.size() < 2 || command[0] != '"') return "";
+  const size_t end = command.find('"', 1);
+  return end == std::string::npos ? "" : command.substr(1, end - 1);
+}
+
 bool ProductKeyExists(const std::string& uninstall_name) {
   std::vector<RegistryValue> values;
   return ReadRegistryKey(HKEY_LOCAL_MACHINE, UninstallKey(uninstall_name), &values);

@@ -130,13 +130,6 @@ std::vector<std::string> OpenDocument(const std::string& document) {
   return Lines(ReadFileText(marker));
 }
 
-std::string UninstallerPath(const std::string& uninstall_name) {
-  const std::string command = UninstallValue(uninstall_name, "UninstallString");
-  if (command.size() < 2 || command[0] != '"') return "";
-  const size_t end = command.find('"', 1);
-  return end == std::string::npos ? "" : command.substr(1, end - 1);
-}
-
 void RunUninstallString(const std::string& uninstall_name) {
   const std::string command = UninstallValue(uninstall_name, "UninstallString");
   ASSERT_FALSE(command.empty()) << "no UninstallString for " << uninstall_name;

@@ -53,14 +53,6 @@ void Install(const std::string& installer) {
   EXPECT_EQ(code, 1u);
 }
 
-// The uninstaller's path, the quoted program of "UninstallString".
-std::string UninstallerPath(const std::string& uninstall_name) {
-  const std::string command = UninstallValue(uninstall_name, "UninstallString");
-  if (command.size() < 2 || command[0] != '"') return "";
-  const size_t end = command.find('"', 1);
-  return end == std::string::npos ? "" : command.substr(1, end - 1);
-}
-
 // Runs "UninstallString" as the system's list of programs would, and waits for its end; the
 // uninstallation's exit code is 0 whether or not it finished.
 void RunUninstallString(const std::string& uninstall_name) {
