@@ -1,8 +1,6 @@
 // The LZMA block packer.
 #include "builder/lzma_packer.h"
 
-#include "builder/parallel.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 
 #include "builder/lzma_sdk_encoder.h"
 #include "builder/parallel.h"
+#include "builder/word_table_writer.h"
 #include "core/fatal.h"
 #include "payload/lzma_block.h"
 #include "payload/x86_branch.h"
@@ -33,39 +32,54 @@ uint32_t LzmaDictionaryFor(int length, uint32_t largest) {
   return std::max(kLzmaMinDictionary, std::min(size, largest));
 }
 
-core::String PackLzmaBlock(const char* content, int length, PackLevel level, bool x86,
-                           uint32_t largest, int position_bits) {
-  if (length < 0) FATAL_HERE();
+core::String PackLzmaBlock(const char* content, int length, PackLevel level, uint8_t filter,
+                           uint32_t largest, int position_bits, const core::String* coded) {
+  if (length < 0 || filter > payload::kLzmaFilterWords) FATAL_HERE();
   const unsigned char* input = reinterpret_cast<const unsigned char*>(content);
+  int size = length;
   core::String converted;
-  if (x86 && length > 0) {
+  if (filter == payload::kLzmaFilterX86 && length > 0) {
     converted.Assign(content, length);
     payload::X86BranchConvert(reinterpret_cast<unsigned char*>(converted.Data()),
                               static_cast<size_t>(length), true);
     input = reinterpret_cast<const unsigned char*>(converted.Text());
+  } else if (filter == payload::kLzmaFilterWords) {
+    if (coded == nullptr) {
+      converted = CodeWords(content, length);
+      coded = &converted;
+    }
+    if (coded->IsEmpty()) {
+      filter = payload::kLzmaFilterNone;
+    } else {
+      input = reinterpret_cast<const unsigned char*>(coded->Text());
+      size = coded->Length();
+    }
   }
   VantorellLzmaOptions options;
-  options.dictionary_size = LzmaDictionaryFor(length, largest);
+  options.dictionary_size = LzmaDictionaryFor(size, largest);
   options.maximum = level == PackLevel::kMaximum ? 1 : 0;
   options.position_bits = position_bits;
   unsigned char properties[VANTORELL_LZMA_PROPERTIES_BYTES];
   unsigned char* stream = nullptr;
   size_t stream_size = 0;
   static const unsigned char kNothing = 0;
-  if (!VantorellLzmaEncode(length > 0 ? input : &kNothing, static_cast<size_t>(length), &options,
+  if (!VantorellLzmaEncode(size > 0 ? input : &kNothing, static_cast<size_t>(size), &options,
                            properties, &stream, &stream_size)) {
     FATAL_HERE();  // out of memory
   }
-  if (stream_size > static_cast<size_t>(INT32_MAX - payload::kLzmaBlockHeadSize)) FATAL_HERE();
+  const int head_size =
+      filter == payload::kLzmaFilterWords ? payload::kLzmaWordsHeadSize : payload::kLzmaBlockHeadSize;
+  if (stream_size > static_cast<size_t>(INT32_MAX - head_size)) FATAL_HERE();
   core::String out;
-  out.SetLength(payload::kLzmaBlockHeadSize + static_cast<int>(stream_size));
+  out.SetLength(head_size + static_cast<int>(stream_size));
   char* head = out.Data();
-  head[0] = static_cast<char>(x86 ? payload::kLzmaFilterX86 : payload::kLzmaFilterNone);
+  head[0] = static_cast<char>(filter);
   head[1] = static_cast<char>(properties[0]);
   // The dictionary the encoder worked with, not its rounded-up form: never more than the block.
   Store32(head + 2, options.dictionary_size);
   Store32(head + 6, static_cast<uint32_t>(length));
-  std::memcpy(head + payload::kLzmaBlockHeadSize, stream, stream_size);
+  if (filter == payload::kLzmaFilterWords) Store32(head + 10, static_cast<uint32_t>(size));
+  std::memcpy(head + head_size, stream, stream_size);
   std::free(stream);
   return out;
 }
@@ -75,15 +89,24 @@ std::vector<core::String> PackLzmaBlocks(const std::vector<LzmaBlockSpan>& block
   // Every way of packing each block is one task; the smallest result of a block is kept.
   struct Task {
     size_t block;
-    bool x86;
+    uint8_t filter;
     int position_bits;
   };
+  // The blocks' coded bytes for the word table, empty where it does not pay.
+  std::vector<core::String> coded(blocks.size());
+  for (size_t k = 0; k < blocks.size(); ++k) coded[k] = CodeWords(blocks[k].bytes, blocks[k].length);
   std::vector<Task> tasks;
   for (size_t k = 0; k < blocks.size(); ++k) {
-    for (bool x86 : {false, true}) {
-      if (x86 && !blocks[k].executables) continue;
-      tasks.push_back({k, x86, kLzmaUsualPositionBits});
-      if (level == PackLevel::kMaximum) tasks.push_back({k, x86, kLzmaRecordPositionBits});
+    const bool maximum = level == PackLevel::kMaximum;
+    tasks.push_back({k, payload::kLzmaFilterNone, kLzmaUsualPositionBits});
+    if (maximum) tasks.push_back({k, payload::kLzmaFilterNone, kLzmaRecordPositionBits});
+    if (blocks[k].executables) {
+      tasks.push_back({k, payload::kLzmaFilterX86, kLzmaUsualPositionBits});
+      if (maximum) tasks.push_back({k, payload::kLzmaFilterX86, kLzmaRecordPositionBits});
+    }
+    if (!coded[k].IsEmpty()) {
+      tasks.push_back({k, payload::kLzmaFilterWords, kLzmaUsualPositionBits});
+      if (maximum) tasks.push_back({k, payload::kLzmaFilterWords, kLzmaBytePositionBits});
     }
   }
   std::vector<core::String> results(tasks.size());
@@ -101,15 +124,15 @@ std::vector<core::String> PackLzmaBlocks(const std::vector<LzmaBlockSpan>& block
     for (size_t t = next++; t < tasks.size(); t = next++) {
       const Task& task = tasks[t];
       const LzmaBlockSpan& b = blocks[task.block];
-      results[t] = PackLzmaBlock(b.bytes, b.length, level, task.x86, kLzmaMaxDictionary,
-                                 task.position_bits);
+      results[t] = PackLzmaBlock(b.bytes, b.length, level, task.filter, kLzmaMaxDictionary,
+                                 task.position_bits, &coded[task.block]);
     }
   };
   RunOnThreads(static_cast<unsigned>(workers),
                [](void* context) { (*static_cast<decltype(work)*>(context))(); },
                const_cast<void*>(static_cast<const void*>(&work)));
 
-  // Ties keep the earlier task: no converter, the usual position bits.
+  // Ties keep the earlier task: no filter, the usual position bits.
   std::vector<core::String> out(blocks.size());
   std::vector<bool> chosen(blocks.size(), false);
   for (size_t t = 0; t < tasks.size(); ++t) {

@@ -6,18 +6,22 @@
 //
 //   offset  width  field
 //   0       1      filter: 0 none, 1 the x86 branch converter (payload/x86_branch.h) applied to
-//                  the whole unpacked content after decoding
+//                  the whole unpacked content after decoding, 2 the word table
+//                  (payload/word_table.h): the stream gives the coded bytes, which expand to
+//                  the content
 //   1       1      the coder's lc/lp/pb byte, (pb * 5 + lp) * 9 + lc, with lc + lp <= 4, pb <= 4
 //   2       4      dictionary size, 32-bit LE: the builder writes max(4096, min(U, its largest
 //                  dictionary)), so never more than the block; the decoder keeps no dictionary of
 //                  its own (the output is the dictionary), it only bounds match distances
 //   6       4      unpacked length U, 32-bit LE signed, >= 0
-//   10      ...    the LZMA stream (range coder, as LzmaDec.c reads it, no header of its own),
-//                  normally without an end marker: U ends it. An end marker right after the
-//                  U-th byte is accepted too.
+//   10      4      with the word table only: the coded length C, 32-bit LE signed, >= 0
+//   10/14   ...    the LZMA stream (range coder, as LzmaDec.c reads it, no header of its own),
+//                  normally without an end marker: U (with the word table C) ends it. An end
+//                  marker right after the last byte is accepted too.
 //
-// A block unpacks when the head is sound and the stream gives exactly U bytes, ends there and
-// uses every stored byte; anything else fails (and the archive reader stops with code 60).
+// A block unpacks when the head is sound and the stream gives exactly U bytes (with the word
+// table: C coded bytes that expand to U), ends there and uses every stored byte; anything else
+// fails (and the archive reader stops with code 60).
 #pragma once
 
 #include <cstdint>
@@ -27,7 +31,9 @@
 namespace payload {
 
 constexpr int kLzmaBlockHeadSize = 10;
-enum : uint8_t { kLzmaFilterNone = 0, kLzmaFilterX86 = 1 };
+// The head of a block with the word table: the coded length follows.
+constexpr int kLzmaWordsHeadSize = 14;
+enum : uint8_t { kLzmaFilterNone = 0, kLzmaFilterX86 = 1, kLzmaFilterWords = 2 };
 // The lc/lp/pb limits of the head's properties byte.
 constexpr int kLzmaMaxLiteralBits = 4;  // lc + lp
 constexpr int kLzmaMaxPositionBits = 4;  // pb
@@ -35,8 +41,9 @@ constexpr int kLzmaMaxPositionBits = 4;  // pb
 // Unpacks the LZMA block of length bytes at data into *out. True when the block unpacks (see
 // above); *out then holds the U bytes (empty for U = 0). On failure *out is left as it was. data
 // need not be aligned and may be null when length is 0. Memory used is the output plus about
-// 30 KB: the output starts near what the stored bytes plausibly give and grows as it fills, so a
-// U that the stream does not back is never reserved at once.
+// 30 KB (with the word table, the coded bytes as well until they are expanded): the output starts
+// near what the stored bytes plausibly give and grows as it fills, so a U that the stream does
+// not back is never reserved at once.
 bool UnpackLzmaBlock(const char* data, int length, core::String* out);
 
 }  // namespace payload

@@ -18,6 +18,7 @@
 #include "core/fatal.h"
 #include "payload/archive_hooks.h"
 #include "payload/language.h"
+#include "payload/lzma_block.h"
 #include "payload/pack_writer.h"
 #include "unit/fatal_line.h"
 
@@ -590,6 +591,33 @@ ArchiveFile SmallFile(const char* name = "a.txt", const char* contents = "hello"
   return file;
 }
 
+// A file of prose, which the LZMA packing codes with the word table.
+const char* WordyText() {
+  static const std::string text = [] {
+    std::string s;
+    for (int i = 0; i < 150; ++i) s += "The folder of the product and the registry value.\r\n";
+    return s;
+  }();
+  return text.c_str();
+}
+
+// One LZMA block with the word table holding the record of a wordy file, changed by change
+// (which may be null) before the block's checksum is taken.
+void WordBlock(Crafted* c, const core::String& record, void (*change)(core::String* block)) {
+  core::String block = builder::PackLzmaBlock(record.Text(), record.Length(),
+                                              builder::PackLevel::kMaximum,
+                                              payload::kLzmaFilterWords);
+  ASSERT_EQ(block.At(0), payload::kLzmaFilterWords);
+  if (change != nullptr) change(&block);
+  c->RawBlock(block.Length(), core::Checksum(block.Text(), block.Length()), block);
+  c->sizes.Append(static_cast<int>(std::strlen(WordyText())));
+}
+
+void LzmaBlocks(Installer* i) {
+  i->settings.packed_blocks = true;
+  i->settings.lzma_blocks = true;
+}
+
 // Each case: a crafted archive, optional changes to the installer, the expected code.
 struct Damage {
   const char* name;
@@ -665,6 +693,20 @@ const Damage kDamages[] = {
        i->settings.packed_blocks = true;
        i->settings.lzma_blocks = true;
      }},
+    {"LzmaWordTableCodedLength", 60,
+     [](Crafted* c) {
+       WordBlock(c, Record(SmallFile("w.txt", WordyText())), [](core::String* b) {
+         b->SetAt(10, static_cast<char>(b->At(10) + 1));  // the coded length, one more
+       });
+     },
+     &LzmaBlocks},
+    {"LzmaWordTableFileChecksum", 100,  // the block unpacks: the changed file is found after it
+     [](Crafted* c) {
+       core::String r = Record(SmallFile("w.txt", WordyText()));
+       r.SetAt(4 + 6 + 12 + 100, '#');
+       WordBlock(c, r, nullptr);
+     },
+     &LzmaBlocks},
     {"BlockLengthZero", 61,
      [](Crafted* c) {
        c->RawBlock(0, core::Checksum("", 0), "abcd");

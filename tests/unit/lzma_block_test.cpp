@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "builder/lzma_packer.h"
+#include "builder/word_table_writer.h"
 #include "payload/x86_branch.h"
 #include "unit/test_bytes.h"
 
@@ -58,9 +59,10 @@ std::string Unpacked(const core::String& block, bool* ok) {
   return std::string(out.Text(), out.Length());
 }
 
-core::String Pack(const std::string& content, bool x86, PackLevel level = PackLevel::kMaximum,
+core::String Pack(const std::string& content, uint8_t filter,
+                  PackLevel level = PackLevel::kMaximum,
                   uint32_t largest = builder::kLzmaMaxDictionary) {
-  return PackLzmaBlock(content.data(), static_cast<int>(content.size()), level, x86, largest);
+  return PackLzmaBlock(content.data(), static_cast<int>(content.size()), level, filter, largest);
 }
 
 uint32_t Get32(const core::String& s, int at) {
@@ -72,13 +74,15 @@ uint32_t Get32(const core::String& s, int at) {
 TEST(LzmaBlockTest, EveryKindOfContentComesBack) {
   const std::vector<std::string> contents = {
       "", "a", "abcd", "\xE8\0\0\0\0", Text(100000), RandomBytes(50000, 3), Code(70000),
-      std::string(200000, '\0') + Text(3000)};
+      std::string(200000, '\0') + Text(3000),
+      // Text with every byte value in it: bytes equal to the word table's escape and codes.
+      Text(20000) + RandomBytes(4000, 12) + Text(20000)};
   for (const std::string& content : contents) {
-    for (bool x86 : {false, true}) {
+    for (uint8_t filter : {kLzmaFilterNone, kLzmaFilterX86, kLzmaFilterWords}) {
       for (PackLevel level : {PackLevel::kMaximum, PackLevel::kFast}) {
-        SCOPED_TRACE(testing::Message() << content.size() << " bytes, x86 " << x86 << ", level "
-                                        << static_cast<int>(level));
-        const core::String block = Pack(content, x86, level);
+        SCOPED_TRACE(testing::Message() << content.size() << " bytes, filter " << +filter
+                                        << ", level " << static_cast<int>(level));
+        const core::String block = Pack(content, filter, level);
         bool ok = false;
         EXPECT_EQ(Unpacked(block, &ok), content);
         EXPECT_TRUE(ok);
@@ -100,6 +104,18 @@ TEST(LzmaBlockTest, HeadNamesFilterPropertiesDictionaryAndLength) {
   EXPECT_EQ(Get32(bounded, 2), 65536u);
 }
 
+TEST(LzmaBlockTest, WordTableHeadCarriesTheCodedLength) {
+  const std::string text = Text(100000);
+  const core::String block = Pack(text, kLzmaFilterWords);
+  ASSERT_EQ(block.At(0), kLzmaFilterWords);
+  EXPECT_EQ(Get32(block, 6), 100000u);
+  const core::String coded = builder::CodeWords(text.data(), static_cast<int>(text.size()));
+  EXPECT_EQ(Get32(block, 10), static_cast<uint32_t>(coded.Length()));
+  EXPECT_EQ(Get32(block, 2), static_cast<uint32_t>(coded.Length()));  // the dictionary: C bytes
+  // Content without a table is packed without the filter.
+  EXPECT_EQ(Pack(RandomBytes(20000, 6), kLzmaFilterWords).At(0), kLzmaFilterNone);
+}
+
 TEST(LzmaBlockTest, DictionarySmallerThanTheBlockStillComesBack) {
   // Repeats 10 KB apart: inside a 16 KiB dictionary; 100 KB apart: beyond it.
   const std::string unit = RandomBytes(10000, 5);
@@ -119,20 +135,27 @@ TEST(LzmaBlockTest, BranchConverterPaysOnCodeOnly) {
   EXPECT_LE(Pack(text, true).Length(), Pack(text, false).Length() + 16);
 }
 
-TEST(LzmaBlockTest, PackLzmaBlocksKeepsTheConverterWhereItPays) {
-  const std::string code = Code(100000), text = Text(100000);
+TEST(LzmaBlockTest, PackLzmaBlocksKeepsTheFilterThatPays) {
+  const std::string code = Code(100000), text = Text(100000), noise = RandomBytes(30000, 2);
   const std::vector<builder::LzmaBlockSpan> spans = {
       {code.data(), static_cast<int>(code.size()), true},
       {code.data(), static_cast<int>(code.size()), false},
-      {text.data(), static_cast<int>(text.size()), true}};
+      {text.data(), static_cast<int>(text.size()), true},
+      {noise.data(), static_cast<int>(noise.size()), true}};
   const std::vector<core::String> blocks = builder::PackLzmaBlocks(spans, PackLevel::kMaximum);
-  ASSERT_EQ(blocks.size(), 3u);
+  ASSERT_EQ(blocks.size(), 4u);
   EXPECT_EQ(blocks[0].At(0), kLzmaFilterX86);
-  EXPECT_EQ(blocks[1].At(0), kLzmaFilterNone);  // not tried: no executable in the block
-  EXPECT_EQ(blocks[2].At(0), kLzmaFilterNone);  // tried, but no smaller
-  for (size_t i = 0; i < 3; ++i) {
+  // The converter is not tried without an executable in the block (the word table may still
+  // pay on the code's letters).
+  EXPECT_NE(blocks[1].At(0), kLzmaFilterX86);
+  EXPECT_EQ(blocks[2].At(0), kLzmaFilterWords);  // the converter tried, but no smaller
+  EXPECT_EQ(blocks[3].At(0), kLzmaFilterNone);
+  // The word table beats the plain block it was tried against.
+  EXPECT_LT(blocks[2].Length() * 10, Pack(text, kLzmaFilterNone).Length() * 9);
+  const std::string* contents[] = {&code, &code, &text, &noise};
+  for (size_t i = 0; i < 4; ++i) {
     bool ok = false;
-    EXPECT_EQ(Unpacked(blocks[i], &ok), i < 2 ? code : text) << i;
+    EXPECT_EQ(Unpacked(blocks[i], &ok), *contents[i]) << i;
     EXPECT_TRUE(ok);
   }
 }
@@ -148,7 +171,7 @@ void SetU(core::String* b, uint32_t u) { std::memcpy(b->Data() + 6, &u, 4); }
 const Damage kDamages[] = {
     {"HeadCutShort", [](core::String* b) { b->SetLength(kLzmaBlockHeadSize - 1); }},
     {"HeadOnly", [](core::String* b) { b->SetLength(kLzmaBlockHeadSize); }},
-    {"UnknownFilter", [](core::String* b) { b->SetAt(0, 2); }},
+    {"UnknownFilter", [](core::String* b) { b->SetAt(0, 3); }},
     {"LiteralBitsAboveFour", [](core::String* b) { b->SetAt(1, (2 * 5 + 2) * 9 + 3); }},
     {"PositionBitsAboveFour", [](core::String* b) { b->SetAt(1, static_cast<char>(225)); }},
     {"NegativeLength", [](core::String* b) { SetU(b, 0x80000000u); }},
@@ -176,6 +199,35 @@ INSTANTIATE_TEST_SUITE_P(Damages, LzmaBlockDamageTest, testing::ValuesIn(kDamage
                            return std::string(info.param.name);
                          });
 
+void SetC(core::String* b, uint32_t c) { std::memcpy(b->Data() + 10, &c, 4); }
+
+const Damage kWordDamages[] = {
+    {"HeadWithoutCodedLength", [](core::String* b) { b->SetLength(kLzmaWordsHeadSize - 1); }},
+    {"CodedLengthOneMore", [](core::String* b) { SetC(b, Get32(*b, 10) + 1); }},
+    {"CodedLengthOneLess", [](core::String* b) { SetC(b, Get32(*b, 10) - 1); }},
+    {"CodedLengthNegative", [](core::String* b) { SetC(b, 0x80000000u); }},
+    {"LengthOneMore", [](core::String* b) { SetU(b, Get32(*b, 6) + 1); }},
+    {"LengthOneLess", [](core::String* b) { SetU(b, Get32(*b, 6) - 1); }},
+    {"ReadAsPlainLzma", [](core::String* b) { b->SetAt(0, kLzmaFilterNone); }},
+    {"StreamCutShort", [](core::String* b) { b->DeleteLast(1); }},
+};
+
+class LzmaWordBlockDamageTest : public testing::TestWithParam<Damage> {};
+
+TEST_P(LzmaWordBlockDamageTest, FailsAndLeavesTheOutput) {
+  core::String block = Pack(Text(30000) + RandomBytes(500, 4) + Text(3000), kLzmaFilterWords);
+  ASSERT_EQ(block.At(0), kLzmaFilterWords);
+  GetParam().change(&block);
+  core::String out("kept");
+  EXPECT_FALSE(UnpackLzmaBlock(block.Text(), block.Length(), &out));
+  EXPECT_EQ(std::string(out.Text(), out.Length()), "kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, LzmaWordBlockDamageTest, testing::ValuesIn(kWordDamages),
+                         [](const testing::TestParamInfo<Damage>& info) {
+                           return std::string(info.param.name);
+                         });
+
 TEST(LzmaBlockTest, NullOrEmptyInputFails) {
   core::String out;
   EXPECT_FALSE(UnpackLzmaBlock(nullptr, 0, &out));
@@ -184,9 +236,12 @@ TEST(LzmaBlockTest, NullOrEmptyInputFails) {
 
 TEST(LzmaBlockTest, UnpacksInPlaceOfItsOwnInput) {
   const std::string content = Text(50000);
-  core::String block = Pack(content, false);
-  ASSERT_TRUE(UnpackLzmaBlock(block.Text(), block.Length(), &block));
-  EXPECT_EQ(std::string(block.Text(), block.Length()), content);
+  for (uint8_t filter : {kLzmaFilterNone, kLzmaFilterWords}) {
+    core::String block = Pack(content, filter);
+    ASSERT_EQ(block.At(0), filter);
+    ASSERT_TRUE(UnpackLzmaBlock(block.Text(), block.Length(), &block));
+    EXPECT_EQ(std::string(block.Text(), block.Length()), content);
+  }
 }
 
 TEST(X86BranchTest, TurnsARelativeCallIntoAnAbsoluteOneAndBack) {
