@@ -3,8 +3,9 @@
 //
 // Checks: UnpackLzmaBlock never reads or writes out of bounds (the sanitizers watch), succeeds
 // only with exactly U bytes, leaves its output alone on failure and gives the same result in
-// place; a packed block restores its content exactly, with and without the x86 converter; and a
-// damaged block either fails cleanly or gives U bytes.
+// place; a packed block restores its content exactly, with each filter (none, the x86 converter,
+// the word table); coded words expand to the content; and a damaged block either fails cleanly
+// or gives U bytes.
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -12,8 +13,11 @@
 #include <cstring>
 
 #include "builder/lzma_packer.h"
+#include "core/fatal.h"
 #include "core/string.h"
+#include "builder/word_table_writer.h"
 #include "payload/lzma_block.h"
+#include "payload/word_table.h"
 
 namespace {
 
@@ -67,15 +71,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckUnpack(bytes, length);
 
   const int content = length < kMaxPacked ? length : kMaxPacked;
-  const bool x86 = content > 0 && (data[0] & 1) != 0;
+  const uint8_t filter = content > 0 ? static_cast<uint8_t>(data[0] % 3) : payload::kLzmaFilterNone;
   const core::String packed =
-      builder::PackLzmaBlock(bytes, content, builder::PackLevel::kFast, x86, 4096);
+      builder::PackLzmaBlock(bytes, content, builder::PackLevel::kFast, filter, 4096);
   core::String restored;
   Check(payload::UnpackLzmaBlock(packed.Data(), packed.Length(), &restored),
         "a packed block unpacks");
   Check(restored.Length() == content &&
             (content == 0 || memcmp(restored.Data(), bytes, static_cast<size_t>(content)) == 0),
         "a packed block restores its bytes");
+
+  // The word table alone: the coding of the input expands to it, and the input taken as coded
+  // bytes either expands to what it claims or is refused.
+  const core::String coded = builder::CodeWords(bytes, content);
+  if (!coded.IsEmpty()) {
+    char* expanded = payload::ExpandWordTable(reinterpret_cast<const unsigned char*>(coded.Text()),
+                                              static_cast<size_t>(coded.Length()),
+                                              static_cast<size_t>(content));
+    Check(expanded != nullptr && memcmp(expanded, bytes, static_cast<size_t>(content)) == 0,
+          "coded words expand to the content");
+    core::Free(expanded);
+  }
+  if (size >= 4) {
+    uint32_t claimed;
+    memcpy(&claimed, data, 4);
+    char* expanded = payload::ExpandWordTable(data, size, claimed % (kMaxOutput + 1u));
+    core::Free(expanded);
+  }
 
   // One byte of the stream changed, where the input's last bytes say.
   if (size >= 4 && packed.Length() > payload::kLzmaBlockHeadSize) {

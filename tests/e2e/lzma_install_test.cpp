@@ -9,6 +9,7 @@
 #include <string>
 
 #include "builder/archive_writer.h"
+#include "builder/lzma_packer.h"
 #include "builder/payload_writer.h"
 #include "builder/settings_writer.h"
 #include "core/string.h"
@@ -139,13 +140,23 @@ void ResealBlock(core::String* archive) {
   Put32(archive, 4, core::Checksum(archive->Data() + kBlockContent, archive->Length() - 8));
 }
 
+// Prose for the block with the word table.
+std::string WordyReadme() {
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "The product and its folder are installed by the setup.\r\n";
+  return text;
+}
+
+constexpr char kWordsFolder[] = "C:\\VT\\Words";
+
 // An installer whose archive is one LZMA block holding two files; damage, when given, edits the
-// archive bytes before the header's archive size and checksum are taken from them.
-core::String LzmaInstaller(void (*damage)(core::String* archive)) {
+// archive bytes before the header's archive size and checksum are taken from them. With words
+// the block is coded with the word table, its readme is prose and the files go to kWordsFolder.
+core::String LzmaInstaller(void (*damage)(core::String* archive), bool words = false) {
   core::Vector<builder::ArchiveFile> files;
   builder::ArchiveFile readme;
   readme.source_name = "readme.txt";
-  readme.contents = "Packed by LZMA.\r\n";
+  readme.contents = words ? core::String(WordyReadme().c_str()) : core::String("Packed by LZMA.\r\n");
   files.Append(readme);
   builder::ArchiveFile data;
   data.source_name = "data.bin";
@@ -156,9 +167,29 @@ core::String LzmaInstaller(void (*damage)(core::String* archive)) {
   layout.lzma = true;
   builder::ArchiveImage image = builder::WriteArchive(files, layout);
   core::String archive = image.archive;
+  if (words) {
+    // The same records in one block with the word table.
+    core::String stream;
+    for (const builder::ArchiveFile& file : files) {
+      const core::String record = builder::EncodeFileRecord(file);
+      const int32_t length = record.Length();
+      stream.Append(reinterpret_cast<const char*>(&length), 4);
+      stream.Append(record);
+    }
+    const core::String block = builder::PackLzmaBlock(
+        stream.Text(), stream.Length(), builder::PackLevel::kMaximum, payload::kLzmaFilterWords);
+    EXPECT_EQ(block.At(0), payload::kLzmaFilterWords);
+    archive.Clear();
+    const int32_t length = block.Length();
+    const uint32_t checksum = core::Checksum(block.Text(), block.Length());
+    archive.Append(reinterpret_cast<const char*>(&length), 4);
+    archive.Append(reinterpret_cast<const char*>(&checksum), 4);
+    archive.Append(block);
+  }
   if (damage != nullptr) damage(&archive);
 
   builder::SettingsData settings;
+  if (words) settings.default_directory = kWordsFolder;
   settings.F1 = payload::kF1NoInstallerWindow | payload::kF1PackedBlocks;
   settings.F2 = payload::kF2TestChecksums;
   settings.F3 = payload::kF3StrippedUninstaller | payload::kF3LzmaBlocks;
@@ -199,6 +230,16 @@ const Damage kDamages[] = {
      60},
 };
 
+// Damage to a block with the word table.
+const Damage kWordDamages[] = {
+    {"coded length",
+     [](core::String* a) {
+       Put32(a, kBlockContent + 10, Get32(*a, kBlockContent + 10) - 1);
+       ResealBlock(a);
+     },
+     60},
+};
+
 class LzmaInstallE2EBlocks : public ScratchFolderTest {};
 
 TEST_F(LzmaInstallE2EBlocks, SoundBlockInstallsAndEachDamageStopsWithItsCode) {
@@ -209,20 +250,33 @@ TEST_F(LzmaInstallE2EBlocks, SoundBlockInstallsAndEachDamageStopsWithItsCode) {
     EXPECT_TRUE(run.WaitForExit(kTimeoutMs, &code));  // a box would keep it alive
     EXPECT_EQ(code, 1u);
   }
-  constexpr size_t kCount = sizeof(kDamages) / sizeof(kDamages[0]);
+  {
+    // The word table expanded by the engine itself.
+    EngineRun run;
+    ASSERT_TRUE(run.StartProgram(Save("words", LzmaInstaller(nullptr, true)), "/a"));
+    DWORD code = 99;
+    EXPECT_TRUE(run.WaitForExit(kTimeoutMs, &code));
+    EXPECT_EQ(code, 1u);
+    EXPECT_TRUE(ReadFileText(std::string(kWordsFolder) + "\\readme.txt") == WordyReadme());
+    EXPECT_TRUE(ReadFileText(std::string(kWordsFolder) + "\\data.bin") == std::string(3000, 'z'));
+  }
+  constexpr size_t kPlain = sizeof(kDamages) / sizeof(kDamages[0]);
+  constexpr size_t kCount = kPlain + sizeof(kWordDamages) / sizeof(kWordDamages[0]);
   EngineRun runs[kCount];
+  const Damage* damages[kCount];
   for (size_t i = 0; i < kCount; ++i) {
+    damages[i] = i < kPlain ? &kDamages[i] : &kWordDamages[i - kPlain];
     ASSERT_TRUE(runs[i].StartProgram(
-        Save("damage" + std::to_string(i), LzmaInstaller(kDamages[i].edit)), "/a"))
-        << kDamages[i].name;
+        Save("damage" + std::to_string(i), LzmaInstaller(damages[i]->edit, i >= kPlain)), "/a"))
+        << damages[i]->name;
   }
   for (size_t i = 0; i < kCount; ++i) {
-    SCOPED_TRACE(kDamages[i].name);
+    SCOPED_TRACE(damages[i]->name);
     ui_driver::Window box;
     ASSERT_TRUE(ui_driver::WaitForWindow(runs[i].id(), "#32770", kTimeoutMs, &box));
     const ui_driver::Control* text = ui_driver::FindControl(box, kMessageBoxTextId);
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->text, Corrupt(kDamages[i].code));
+    EXPECT_EQ(text->text, Corrupt(damages[i]->code));
     ASSERT_TRUE(ui_driver::PressButton(box, IDOK));
     DWORD code = 0;
     EXPECT_TRUE(runs[i].WaitForExit(kTimeoutMs, &code));
