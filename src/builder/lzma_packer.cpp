@@ -92,9 +92,20 @@ std::vector<core::String> PackLzmaBlocks(const std::vector<LzmaBlockSpan>& block
     uint8_t filter;
     int position_bits;
   };
-  // The blocks' coded bytes for the word table, empty where it does not pay.
+  // The blocks' coded bytes for the word table, empty where it does not pay; a block at a time
+  // on each processor.
   std::vector<core::String> coded(blocks.size());
-  for (size_t k = 0; k < blocks.size(); ++k) coded[k] = CodeWords(blocks[k].bytes, blocks[k].length);
+  {
+    std::atomic<size_t> next_block{0};
+    const auto code = [&]() {
+      for (size_t k = next_block++; k < blocks.size(); k = next_block++) {
+        coded[k] = CodeWords(blocks[k].bytes, blocks[k].length);
+      }
+    };
+    RunOnThreads(static_cast<unsigned>(std::min<size_t>(ProcessorCount(), blocks.size())),
+                 [](void* context) { (*static_cast<decltype(code)*>(context))(); },
+                 const_cast<void*>(static_cast<const void*>(&code)));
+  }
   std::vector<Task> tasks;
   for (size_t k = 0; k < blocks.size(); ++k) {
     const bool maximum = level == PackLevel::kMaximum;
