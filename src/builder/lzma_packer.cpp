@@ -115,10 +115,9 @@ std::vector<core::String> PackLzmaBlocks(const std::vector<LzmaBlockSpan>& block
       tasks.push_back({k, payload::kLzmaFilterX86, kLzmaUsualPositionBits});
       if (maximum) tasks.push_back({k, payload::kLzmaFilterX86, kLzmaRecordPositionBits});
     }
-    if (!coded[k].IsEmpty()) {
-      tasks.push_back({k, payload::kLzmaFilterWords, kLzmaUsualPositionBits});
-      if (maximum) tasks.push_back({k, payload::kLzmaFilterWords, kLzmaBytePositionBits});
-    }
+    // A stream of one-byte codes gains nothing from other position bits (measured within
+    // 0.1%), so the word table is tried once.
+    if (!coded[k].IsEmpty()) tasks.push_back({k, payload::kLzmaFilterWords, kLzmaUsualPositionBits});
   }
   std::vector<core::String> results(tasks.size());
   size_t workers = ProcessorCount();

@@ -30,8 +30,6 @@ constexpr int32_t kLzmaDefaultBlockSize = 128 << 20;
 // made of 16-byte records.
 constexpr int kLzmaUsualPositionBits = 2;
 constexpr int kLzmaRecordPositionBits = 4;
-// The pb that the maximum level tries on word-table blocks besides the usual one.
-constexpr int kLzmaBytePositionBits = 0;
 
 // The LZMA block of the length bytes at content: the head and the stream, with the filter
 // (payload/lzma_block.h: none, the x86 converter or the word table) and pb position bits.
@@ -45,9 +43,9 @@ core::String PackLzmaBlock(const char* content, int length, PackLevel level, uin
 
 // One block to pack: length bytes at bytes (valid while PackLzmaBlocks runs), and whether it
 // holds executables, so that packing it with the x86 converter is tried too. The word table is
-// tried on every block that CodeWords finds enough words in. At the maximum level both
-// position-bit settings are tried as well (with the word table, the usual one and 0, which suits
-// a stream of one-byte codes); the smallest block is kept.
+// tried on every block that CodeWords finds enough words in (with the usual position bits). At
+// the maximum level both position-bit settings are tried as well for the other filters; the
+// smallest block is kept.
 struct LzmaBlockSpan {
   const char* bytes;
   int length;

@@ -17,7 +17,7 @@ namespace {
 // Letters of a word beyond this are not counted: such runs are rare in text and common in data.
 constexpr size_t kLongestWord = 64;
 // The counts are pruned when this many different words are held (data of random letters).
-constexpr size_t kMostWords = 1 << 20;
+constexpr size_t kMostWords = 1 << 18;
 
 bool IsLetter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 
