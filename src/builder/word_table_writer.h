@@ -6,12 +6,11 @@
 
 namespace builder {
 
-// The coded bytes of the length bytes at content: the table and the body. A word is a space
-// followed by two or more ASCII letters, or such letters that follow no space (in both cases
-// not preceded by a letter, and the whole run of letters); a word is given a code when it saves
-// more bytes than its table entry and the escapes of its code byte cost, the rarest byte values
-// becoming the codes. Empty when the coding would save less than a 32nd of the content, so that
-// blocks without much text are not packed a second time for nothing.
+// The coded bytes of the length bytes at content: the table and the body. A word is a whole run
+// of 2 to 64 ASCII letters, with the space in front of it when there is one; a word is given a
+// code when it saves more bytes than its table entry and the escapes of its code byte cost, the
+// rarest byte values becoming the codes. Empty when the coding would save less than a 32nd of the
+// content, so that blocks without much text are not packed a second time for nothing.
 core::String CodeWords(const char* content, int length);
 
 }  // namespace builder
