@@ -12,7 +12,8 @@
 # Usage: bash bench/install_bench.sh
 # Environment: BENCH_ROUNDS (default 5) timed runs of each installer per set, interleaved;
 # BENCH_WIN32 (default build/win32) and BENCH_NATIVE (default build/native-release) are the build
-# folders of the engine and the builder; BENCH_SETS (default "small large").
+# folders of the engine and the builder; BENCH_SETS (default "small large"; "tiny" adds an almost
+# empty installation of one 1 KiB file, whose peak memory is each installer's own baseline).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
