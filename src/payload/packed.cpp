@@ -499,10 +499,11 @@ VANTORELL_HOT_INLINE void FastCopy(unsigned char* dst, uint32_t distance, uint32
 }
 
 // In-place decoding: whether n bytes written at the output address at (with their slack) would
-// reach the stream byte at p, the first one of the operation.
-VANTORELL_HOT_INLINE bool ReachesStream(uintptr_t at, uint64_t n, const unsigned char* p) {
-  const uintptr_t stream_at = reinterpret_cast<uintptr_t>(p);
-  return at > stream_at || n + kOutputSlack > stream_at - at;
+// reach the stream byte at p, the first one of the operation. The callers have checked that the
+// n bytes lie inside the output, so the sum cannot wrap: the output and its slack lie inside the
+// block in front of the stream.
+VANTORELL_HOT_INLINE bool ReachesStream(uintptr_t at, uint32_t n, const unsigned char* p) {
+  return at + n + kOutputSlack > reinterpret_cast<uintptr_t>(p);
 }
 
 // Runs the operations of the stream until they have produced u bytes. With kWrite the bytes go
