@@ -12,7 +12,8 @@
 # Usage: bash bench/install_bench.sh
 # Environment: BENCH_ROUNDS (default 5) timed runs of each installer per set, interleaved;
 # BENCH_WIN32 (default build/win32) and BENCH_NATIVE (default build/native-release) are the build
-# folders of the engine and the builder; BENCH_SETS (default "small large").
+# folders of the engine and the builder; BENCH_SETS (default "small large"; "tiny" adds an almost
+# empty installation of one 1 KiB file, whose peak memory is each installer's own baseline).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -203,6 +204,12 @@ for set in $sets; do
       "$(ratio "$ours_time" "$t")" "$(awk -v k="$peak" 'BEGIN {printf "%.1f", k / 1024}')" \
       "$(ratio "$ours_peak" "$peak")"
   done
+  # The peak against NSIS's default round by round (the runs of a round are interleaved).
+  # shellcheck disable=SC2086
+  echo "  peak ratio against NSIS default (zlib), per round: $(paste -d' ' \
+    <(printf '%s\n' ${peaks[$set.ours]}) <(printf '%s\n' ${peaks[$set.nsis-zlib]}) |
+    awk '{print $1 / $2}' | sort -n | awk '{v[NR] = $1} END {
+      printf "min %.2f, median %.2f, max %.2f", v[1], v[int((NR + 1) / 2)], v[NR]}')"
   # The LZMA packing against its peer, NSIS's solid LZMA: the installers, and the installers
   # without their engines (what the packing itself decides).
   lzma_size=$(stat -c %s "$work/ours-lzma-$set.exe")

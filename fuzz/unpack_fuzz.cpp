@@ -2,7 +2,9 @@
 //
 // Checks: Unpack never reads or writes out of bounds (the sanitizers watch), succeeds only with
 // exactly U bytes, leaves its output alone on failure, gives the same result in place, and
-// agrees with the plain one-bit-at-a-time reading of the format in outcome and bytes; and
+// agrees with the plain one-bit-at-a-time reading of the format in outcome and bytes; a block
+// unpacked at the end of its own room (UnpackInPlace) gives Unpack's bytes or says it was
+// overtaken, and never succeeds where Unpack fails; and
 // the packer turns the input, as plain bytes, into a block that Unpack restores exactly.
 #include <climits>
 #include <cstdint>
@@ -64,6 +66,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
       Check(block.Length() == length && (length == 0 || memcmp(block.Data(), bytes, size) == 0),
             "a failed unpack leaves the block alone");
+    }
+    // Exactly the room it asks for, so that the sanitizers see a step past it.
+    const int room_size = payload::InPlaceRoom(bytes, length);
+    if (room_size >= 0) {
+      core::String room;
+      room.SetLengthExact(room_size);
+      memcpy(room.Data() + (room_size - length), bytes, size);
+      const payload::InPlaceResult result = payload::UnpackInPlace(&room, length);
+      if (result == payload::InPlaceResult::kUnpacked) {
+        Check(ok && room == out, "unpacked in place, the bytes are Unpack's");
+      }
+      if (result == payload::InPlaceResult::kFailed) {
+        Check(!ok, "in place fails only where Unpack fails");
+      }
     }
   }
 

@@ -3,6 +3,8 @@
 
   make_files.py small DIR   3000 text files of 1 to 8 KiB in 30 folders
   make_files.py large DIR   4 files of 20 MiB of mixed data: text, records, noise and zeros
+  make_files.py tiny DIR    1 text file of 1 KiB: an almost empty installation, whose peak
+                            memory is the installer's own baseline
 """
 import os
 import random
@@ -58,7 +60,13 @@ def large(directory):
                     f.write(bytes(chunk))
 
 
+def tiny(directory):
+    os.makedirs(directory, exist_ok=True)
+    with open(os.path.join(directory, "readme.txt"), "wb") as f:
+        f.write(text(random.Random(1), 1024))
+
+
 if __name__ == "__main__":
-    if len(sys.argv) != 3 or sys.argv[1] not in ("small", "large"):
+    if len(sys.argv) != 3 or sys.argv[1] not in ("small", "large", "tiny"):
         sys.exit(__doc__)
-    {"small": small, "large": large}[sys.argv[1]](sys.argv[2])
+    {"small": small, "large": large, "tiny": tiny}[sys.argv[1]](sys.argv[2])

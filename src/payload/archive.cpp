@@ -212,17 +212,45 @@ uint32_t ArchiveReader::StreamedChecksum() {
     position += n;
     if (position < size_) CurrentArchiveHooks().pump_messages();
   }
+  stored_.Clear();  // the pieces' buffer is not needed again at this size
   return sum;
 }
 
 const char* ArchiveReader::StoredBytes(int32_t position, int32_t n) {
   if (stream_ == nullptr) return archive_ + position;
   if (stored_.Length() < n) stored_.SetLengthExact(n);
-  if (n > 0 && !stream_->ReadAt(stream_base_ + position, stored_.Data(), n)) {
+  ReadStored(position, n, stored_.Data());
+  return stored_.Text();
+}
+
+void ArchiveReader::ReadStored(int32_t position, int32_t n, char* into) {
+  if (n > 0 && !stream_->ReadAt(stream_base_ + position, into, n)) {
     core::Fatal("Error code 2: failed to read archive data\r\nsize=%d pos=%d", static_cast<int>(n),
                 static_cast<int>(stream_base_ + position));
   }
-  return stored_.Text();
+}
+
+bool ArchiveReader::UnpackStreamedBlock(int32_t position, int32_t length, uint32_t checksum,
+                                        core::String* out) {
+  if (length < kPackedHeadSize) return false;
+  char head[kPackedHeadSize];
+  ReadStored(position, kPackedHeadSize, head);
+  const int room = InPlaceRoom(head, length);
+  if (room < 0) return false;
+  room_.SetLengthExact(room);
+  char* const packed = room_.Data() + (room - length);
+  ReadStored(position, length, packed);
+  if (settings_.check_block_checksums && core::Checksum(packed, length) != checksum) {
+    Corrupt(kCorruptBlockChecksum);
+  }
+  const InPlaceResult result = UnpackInPlace(&room_, length);
+  if (result == InPlaceResult::kFailed) Corrupt(kCorruptBlockUnpack);
+  if (result == InPlaceResult::kOvertaken) {
+    room_.Clear();
+    return false;
+  }
+  *out = static_cast<core::String&&>(room_);
+  return true;
 }
 
 void ArchiveReader::ReadVolumes() {
@@ -306,28 +334,49 @@ void ArchiveReader::QueueNextBlock() {
   // The unread bytes count the block head too: the content must fit behind it.
   if (length > unread - kBlockHeadSize) Corrupt(kCorruptBlockTooLong);
   const uint32_t stored_checksum = LoadU32(head + kRecordLengthSize);
-  const char* content = StoredBytes(block_position + kBlockHeadSize, length);
+  const int32_t content_position = block_position + kBlockHeadSize;
+  Chunk chunk;
+  chunk.block_position = block_position;
+  read_position_ += kBlockHeadSize + length;
+  if (stream_ != nullptr && !settings_.packed_blocks) {
+    // Read straight into the chunk: the stored bytes are its content.
+    chunk.owned.SetLengthExact(length);
+    ReadStored(content_position, length, chunk.owned.Data());
+    if (settings_.check_block_checksums &&
+        core::Checksum(chunk.owned.Text(), length) != stored_checksum) {
+      Corrupt(kCorruptBlockChecksum);
+    }
+    chunk.length = length;
+    QueueChunk(&chunk);
+    return;
+  }
+  // A packed block read from the file is unpacked where it was read, when it can be.
+  if (stream_ != nullptr && !settings_.lzma_blocks &&
+      UnpackStreamedBlock(content_position, length, stored_checksum, &chunk.owned)) {
+    chunk.length = chunk.owned.Length();
+    QueueChunk(&chunk);
+    return;
+  }
+  const char* content = StoredBytes(content_position, length);
   if (settings_.check_block_checksums && core::Checksum(content, length) != stored_checksum) {
     Corrupt(kCorruptBlockChecksum);
   }
-  Chunk chunk;
-  chunk.block_position = block_position;
   if (settings_.packed_blocks) {
     const bool unpacked = settings_.lzma_blocks ? UnpackLzmaBlock(content, length, &chunk.owned)
                                                 : Unpack(content, length, &chunk.owned);
     if (!unpacked) Corrupt(kCorruptBlockUnpack);
     chunk.length = chunk.owned.Length();
-  } else if (stream_ != nullptr) {
-    chunk.owned.Assign(content, length);
-    chunk.length = length;
   } else {
     chunk.view = content;
     chunk.length = length;
   }
-  read_position_ += kBlockHeadSize + length;
-  if (chunk.length == 0) return;
-  queued_bytes_ += chunk.length;
-  queue_.Append(static_cast<Chunk&&>(chunk));
+  QueueChunk(&chunk);
+}
+
+void ArchiveReader::QueueChunk(Chunk* chunk) {
+  if (chunk->length == 0) return;
+  queued_bytes_ += chunk->length;
+  queue_.Append(static_cast<Chunk&&>(*chunk));
 }
 
 bool ArchiveReader::LengthInFirstChunk(int32_t* length) const {

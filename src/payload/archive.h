@@ -242,6 +242,13 @@ class ArchiveReader {
   uint32_t StreamedChecksum();
   // n stored bytes at an archive position: in place, or read into stored_.
   const char* StoredBytes(int32_t position, int32_t n);
+  // Reads n stored bytes at an archive position from stream_ into into.
+  void ReadStored(int32_t position, int32_t n, char* into);
+  // A packed block of length bytes at an archive position, read from stream_ into room_ and
+  // unpacked there (InPlaceRoom); its checksum is tested as QueueNextBlock tests it. False
+  // when the block is not unpacked in place, so that it is read again and unpacked from a copy.
+  bool UnpackStreamedBlock(int32_t position, int32_t length, uint32_t checksum,
+                           core::String* out);
   void AssembleInPlace();
   void ReadVolumes();
   // One volume at volume_path_: returns when its bytes are in the buffer.
@@ -252,6 +259,8 @@ class ArchiveReader {
   void AskForVolume(int number, bool prefix);
   // Reads the next block into the queue.
   void QueueNextBlock();
+  // Appends a chunk with content to the queue (an empty one is dropped).
+  void QueueChunk(Chunk* chunk);
   // True when the queue holds a whole record: its length field in the first chunk and all its
   // bytes; *length receives the record length.
   bool HasWholeRecord(int32_t* length) const;
@@ -301,6 +310,7 @@ class ArchiveReader {
   ExecutableBytes* stream_ = nullptr;  // set when the archive is read in pieces
   int64_t stream_base_ = 0;            // the archive's first byte in the executable
   core::String stored_;                // a block's stored bytes read from stream_
+  core::String room_;                  // a packed block being unpacked in place
   core::String piece_;                 // a piece of the first pass's checksum
 
   int64_t record_left_ = 0;        // bytes of the streamed record not yet read by the first pass

@@ -37,6 +37,14 @@ constexpr uint32_t kOutputSlack = 32;
 constexpr uint64_t kPlausibleRatio = 16;
 constexpr uint64_t kPlausibleExtra = 64u << 10;
 
+// Bytes between the end of the output and the start of the stream when a block is unpacked in
+// place (beyond what the larger of the two needs): kInPlaceMargin plus a share of the stream's
+// length, what lets the output run ahead of the stream in a block whose later part packs worse
+// than its earlier part. A sixteenth was enough for every block of mixed data tried (text,
+// records, noise and zeros in 64 KiB pieces); a thirty-second was not.
+constexpr uint64_t kInPlaceMargin = 64u << 10;
+constexpr uint64_t kInPlaceShare = 16;
+
 // The start of most operations (selector and first number of a literal run or a copy) fits in
 // kHeadBits bits; a table indexed by them gives the operation at once. An entry holds the bits
 // taken (bits 0-3; 0: decode bit by bit), the kind (bits 4-5) and the literal count (at most 64)
@@ -278,12 +286,25 @@ inline void Fill(unsigned char* dst, unsigned char byte, uint32_t count) {
 
 // One operation of the stream at bit position *position, decoded through the general reader that
 // copes with every width and with the stream's end. Advances *position and *produced; false when
-// the operation fails (see Decode).
-template <bool kWrite>
+// the operation fails (see Decode). kInPlace: the stream lies behind out in the same block, and
+// an operation whose output (with its slack) would reach the operation's first stream byte is
+// not run: false with *overtaken set.
+template <bool kWrite, bool kInPlace = false>
 bool GeneralOperation(const unsigned char* stream, size_t size, uint32_t u, unsigned char* out,
-                      int64_t* position, uint32_t* produced) {
+                      int64_t* position, uint32_t* produced, bool* overtaken = nullptr) {
   BitReader reader(stream, size);
   reader.Seek(*position);
+  const unsigned char* const op_start = stream + (*position >> 3);
+  // Whether n bytes written at the output position would reach the unread stream.
+  const auto reaches_stream = [&](uint64_t n) {
+    if (!kInPlace) return false;
+    const unsigned char* const write_at = out + *produced;
+    if (write_at <= op_start && n + kOutputSlack <= static_cast<uint64_t>(op_start - write_at)) {
+      return false;
+    }
+    *overtaken = true;
+    return true;
+  };
   const uint32_t left = u - *produced;
   // The kind and its first field: the literal count, the copy length or the run's byte.
   uint32_t kind;
@@ -313,6 +334,7 @@ bool GeneralOperation(const unsigned char* stream, size_t size, uint32_t u, unsi
     if (first > left) return false;
     const uint32_t n = static_cast<uint32_t>(first);
     if (static_cast<int64_t>(n) * 8 > reader.BitsLeft()) return false;
+    if (reaches_stream(n)) return false;
     if (kWrite) {
       reader.ReadBytes(out + *produced, n);
     } else {
@@ -326,6 +348,7 @@ bool GeneralOperation(const unsigned char* stream, size_t size, uint32_t u, unsi
     const uint64_t length = first;
     const uint64_t distance = uint64_t{value} + kMinCopyDistance;
     if (distance > *produced || length > distance || length > left) return false;
+    if (reaches_stream(length)) return false;
     if (kWrite) {
       CopyBack(out + *produced, static_cast<uint32_t>(distance), static_cast<uint32_t>(length));
     }
@@ -336,6 +359,7 @@ bool GeneralOperation(const unsigned char* stream, size_t size, uint32_t u, unsi
     if (reader.BitsLeft() < 0) return false;
     const uint64_t count = uint64_t{value} + kMinRunCount;
     if (count > left) return false;
+    if (reaches_stream(count)) return false;
     if (kWrite) {
       Fill(out + *produced, static_cast<unsigned char>(first), static_cast<uint32_t>(count));
     }
@@ -474,15 +498,26 @@ VANTORELL_HOT_INLINE void FastCopy(unsigned char* dst, uint32_t distance, uint32
   } while (dst < end);
 }
 
+// In-place decoding: whether n bytes written at the output address at (with their slack) would
+// reach the stream byte at p, the first one of the operation. The callers have checked that the
+// n bytes lie inside the output, so the sum cannot wrap: the output and its slack lie inside the
+// block in front of the stream.
+VANTORELL_HOT_INLINE bool ReachesStream(uintptr_t at, uint32_t n, const unsigned char* p) {
+  return at + n + kOutputSlack > reinterpret_cast<uintptr_t>(p);
+}
+
 // Runs the operations of the stream until they have produced u bytes. With kWrite the bytes go
 // to out (u + kOutputSlack bytes); without, the stream is only checked. True when the stream
-// yields exactly u bytes.
+// yields exactly u bytes. kInPlace (with kWrite): the stream lies behind the output in the same
+// block; an operation whose output would reach the stream bytes not yet read stops the decoding
+// with false and *overtaken set, before anything of the stream was overwritten.
 //
 // The output position is kept as an address (an integer, so that the check without output may
 // count from a null out) and the output's start and end stay in memory: on a 32-bit target the
 // fast path then keeps its position, bit count and output position in registers.
-template <bool kWrite>
-bool Decode(const unsigned char* stream, size_t size, uint32_t u, unsigned char* out) {
+template <bool kWrite, bool kInPlace = false>
+bool Decode(const unsigned char* stream, size_t size, uint32_t u, unsigned char* out,
+            bool* overtaken = nullptr) {
   const unsigned char* const stream_end = stream + size;
   const unsigned char* const fast_end = size > kFastMargin ? stream_end - kFastMargin : stream;
   const uintptr_t out_start = reinterpret_cast<uintptr_t>(out);
@@ -538,6 +573,7 @@ bool Decode(const unsigned char* stream, size_t size, uint32_t u, unsigned char*
         }
         count += kMinRunCount;  // below 2^31 + 3: no wrap
         if (VANTORELL_RARE(count > out_end - at)) return false;
+        if (kInPlace && VANTORELL_RARE(ReachesStream(at, count, p))) goto general;
         if (kWrite) {
           Fill(reinterpret_cast<unsigned char*>(at), static_cast<unsigned char>(first), count);
         }
@@ -551,6 +587,7 @@ bool Decode(const unsigned char* stream, size_t size, uint32_t u, unsigned char*
       if (VANTORELL_RARE(first + kFastMargin > static_cast<size_t>(stream_end - src))) {
         goto general;
       }
+      if (kInPlace && VANTORELL_RARE(ReachesStream(at, first, p))) goto general;
       if (kWrite) FastLiterals(reinterpret_cast<unsigned char*>(at), src, taken & 7, first);
       p = src + first;
       bits = taken & 7;
@@ -563,6 +600,7 @@ bool Decode(const unsigned char* stream, size_t size, uint32_t u, unsigned char*
                          first > out_end - at)) {
         return false;
       }
+      if (kInPlace && VANTORELL_RARE(ReachesStream(at, first, p))) goto general;
       if (kWrite) FastCopy(reinterpret_cast<unsigned char*>(at), distance, first);
       at += first;
       bits = taken;
@@ -572,7 +610,10 @@ bool Decode(const unsigned char* stream, size_t size, uint32_t u, unsigned char*
   general:
     int64_t position = static_cast<int64_t>(p - stream) * 8 + bits;
     uint32_t produced = static_cast<uint32_t>(at - out_start);
-    if (!GeneralOperation<kWrite>(stream, size, u, out, &position, &produced)) return false;
+    if (!GeneralOperation<kWrite, kInPlace>(stream, size, u, out, &position, &produced,
+                                            overtaken)) {
+      return false;
+    }
     at = out_start + produced;
     p = stream + (position >> 3);
     bits = static_cast<uint32_t>(position & 7);
@@ -619,6 +660,40 @@ bool Unpack(const char* data, int length, core::String* out) {
 }
 
 bool Unpack(core::String* block) { return Unpack(block->Data(), block->Length(), block); }
+
+int InPlaceRoom(const char* head, int length) {
+  if (head == nullptr || length < kPackedHeadSize) return -1;
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(head);
+  if (Load32(bytes) != kPackedMagic) return -1;
+  const int32_t u = static_cast<int32_t>(Load32(bytes + 4));
+  if (u <= 0) return -1;
+  // A claim that the stream may not back goes through Unpack's check before anything is reserved.
+  const uint64_t size = static_cast<uint64_t>(length) - kPackedHeadSize;
+  if (static_cast<uint64_t>(u) > kPlausibleRatio * size + kPlausibleExtra) return -1;
+  const uint64_t output = static_cast<uint64_t>(u) + kOutputSlack;
+  const uint64_t room =
+      (output > static_cast<uint64_t>(length) ? output : static_cast<uint64_t>(length)) +
+      kInPlaceMargin + static_cast<uint64_t>(length) / kInPlaceShare;
+  return room <= static_cast<uint64_t>(INT_MAX - 2) ? static_cast<int>(room) : -1;
+}
+
+InPlaceResult UnpackInPlace(core::String* room, int length) {
+  const int room_size = room->Length();
+  if (length < kPackedHeadSize || length > room_size) return InPlaceResult::kFailed;
+  const unsigned char* bytes =
+      reinterpret_cast<const unsigned char*>(room->Text() + (room_size - length));
+  const int need = InPlaceRoom(reinterpret_cast<const char*>(bytes), length);
+  if (need < 0 || need > room_size) return InPlaceResult::kFailed;
+  const uint32_t u = Load32(bytes + 4);
+  bool overtaken = false;
+  if (!Decode<true, true>(bytes + kPackedHeadSize, static_cast<size_t>(length) - kPackedHeadSize,
+                          u, reinterpret_cast<unsigned char*>(room->Data()), &overtaken)) {
+    return overtaken ? InPlaceResult::kOvertaken : InPlaceResult::kFailed;
+  }
+  // The stream's bytes behind the output are dropped with the block's tail.
+  room->Adopt(room->Data(), static_cast<int>(u));
+  return InPlaceResult::kUnpacked;
+}
 
 void Unscramble(char* bytes, int length, uint32_t key) {
   if (bytes == nullptr || length <= 0) return;

@@ -36,6 +36,27 @@ bool Unpack(const char* data, int length, core::String* out);
 // Replaces the packed block by its unpacked bytes; false leaves the block as it was.
 bool Unpack(core::String* block);
 
+// Unpacking in place, so that a packed block and its unpacked bytes are not held side by side:
+// the packed block lies at the end of a room of InPlaceRoom bytes, and its bytes are unpacked
+// to the front of the same room.
+//
+// The room for the packed block of length bytes whose first 8 bytes (its head) are at head, or
+// -1 when the block is not for unpacking in place (a damaged head, an empty block, or a claimed
+// length that Unpack must first check against the stream): Unpack it instead.
+int InPlaceRoom(const char* head, int length);
+
+enum class InPlaceResult {
+  kUnpacked,   // *room holds exactly the unpacked bytes
+  kFailed,     // the block does not unpack (as Unpack would report); *room holds garbage
+  kOvertaken,  // the output would have reached stream bytes not yet read (a block whose later
+               // part packs much worse than its earlier part): nothing is lost, but the room's
+               // bytes are garbage; Unpack the block from a copy of its own instead
+};
+// Unpacks the packed block that fills the last length bytes of *room (whose length must be at
+// least InPlaceRoom of the block; a block whose InPlaceRoom is -1 or larger than the room gives
+// kFailed). The output of kUnpacked is the same as Unpack's.
+InPlaceResult UnpackInPlace(core::String* room, int length);
+
 // XORs every whole 4-byte group with key (as a little-endian word) and the 1 to 3 bytes left at
 // the end with the key's bytes from its least significant one on. Its own inverse.
 void Unscramble(char* bytes, int length, uint32_t key);

@@ -15,6 +15,8 @@
 #include "payload/archive.h"
 #include "payload/archive_hooks.h"
 #include "payload/language.h"
+#include "payload/pack_writer.h"
+#include "payload/packed.h"
 #include "unit/fatal_line.h"
 
 namespace payload {
@@ -245,6 +247,68 @@ INSTANTIATE_TEST_SUITE_P(
                       StreamCase{"PackedInFileLongRecordsInPieces", true, true, 1000},
                       StreamCase{"PlainInFileGathered", false, true, kDefaultGatherLimit}),
     [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
+
+// The archive's one block packed by hand: runs for long stretches of zeros, and every other byte
+// as a literal run of one whose count takes 48 bits, so that the stream falls behind the output.
+ArchiveImage PackedBehindItsOutput(const core::Vector<ArchiveFile>& files) {
+  ArchiveLayout layout;
+  layout.packed = false;
+  layout.block_size = 1 << 24;
+  const ArchiveImage plain = builder::WriteArchive(files, layout);
+  const char* content = plain.archive.Text() + kBlockHeadSize;
+  const int length = plain.archive.Length() - kBlockHeadSize;
+  PackedStreamWriter w;
+  for (int i = 0; i < length;) {
+    int zeros = 0;
+    while (i + zeros < length && content[i + zeros] == 0) ++zeros;
+    if (zeros >= 1000) {
+      w.Run(0, static_cast<uint64_t>(zeros));
+      i += zeros;
+      continue;
+    }
+    w.bits().WriteBit(false);
+    w.bits().WriteGamma(0, kLiteralCountBase, kLiteralCountStep, 15);
+    w.bits().WriteBits(static_cast<unsigned char>(content[i]), 8);
+    ++i;
+  }
+  const core::String packed = w.Finish(length);
+  ArchiveImage image = plain;
+  char head[kBlockHeadSize];
+  const int32_t packed_length = packed.Length();
+  const uint32_t checksum = core::Checksum(packed.Text(), packed.Length());
+  std::memcpy(head, &packed_length, 4);
+  std::memcpy(head + 4, &checksum, 4);
+  image.archive.Assign(head, kBlockHeadSize);
+  image.archive.Append(packed);
+  image.kept = image.archive;
+  image.archive_size = image.archive.Length();
+  image.archive_checksum = core::Checksum(image.archive.Text(), image.archive.Length());
+  return image;
+}
+
+// A block that cannot be unpacked where it was read is read again and unpacked from a copy:
+// the same records as from memory.
+TEST_F(ArchiveStreamTest, BlockOvertakenInPlaceIsUnpackedFromACopy) {
+  core::Vector<ArchiveFile> files = Files();
+  files[3].contents = Bytes(std::string(300000, '\0') + Noise(20000, 5));
+  const ArchiveImage image = PackedBehindItsOutput(files);
+  // The premise: unpacked where it lies, this block is overtaken.
+  const char* block = image.archive.Text() + kBlockHeadSize;
+  const int block_length = image.archive_size - kBlockHeadSize;
+  core::String room;
+  room.SetLengthExact(InPlaceRoom(block, block_length));
+  std::memcpy(room.Data() + room.Length() - block_length, block, block_length);
+  ASSERT_EQ(UnpackInPlace(&room, block_length), InPlaceResult::kOvertaken);
+
+  const std::vector<std::string> expected = Expected(files);
+  for (const bool in_file : {false, true}) {
+    SCOPED_TRACE(in_file ? "in file" : "in section");
+    Installer installer(image, true, in_file);
+    installer.settings.gather_limit = 1000;  // the long record is delivered in pieces
+    EXPECT_EQ(installer.ReadAll(false), expected);
+    EXPECT_EQ(installer.ReadAll(true, true), expected);
+  }
+}
 
 TEST_F(ArchiveStreamTest, ChecksumPassReadsTheWholeArchiveBeforeAnyRecordInPieces) {
   // Above the checksum pass's piece, so that it takes several reads and its last is short.

@@ -384,6 +384,103 @@ TEST(Unpack, LargeOutputFromATinyStream) {
   EXPECT_EQ(out.Length(), size);
 }
 
+// A room of exactly InPlaceRoom bytes (so that the sanitizers see a read or write past it) with
+// the packed block at its end; -1 when the block is not for unpacking in place.
+int PlaceAtEnd(const String& block, String* room) {
+  const int size = InPlaceRoom(block.Text(), block.Length());
+  if (size < 0) return size;
+  room->SetLengthExact(size);
+  memcpy(room->Data() + (size - block.Length()), block.Text(), static_cast<size_t>(block.Length()));
+  return size;
+}
+
+// Unpacked where it lies, a block gives what Unpack gives, or says that it must be unpacked from
+// a copy: never other bytes.
+TEST(UnpackInPlace, GivesWhatUnpackGives) {
+  // Packs well, then much worse (one-byte literal runs whose counts take 48 bits): the output
+  // runs far ahead of the stream, and then the stream falls behind it.
+  const String catches_up = HandMade((1 << 20) + 20000, [](PackedStreamWriter& w) {
+    w.Run(0, 1 << 20);
+    for (int i = 0; i < 20000; ++i) {
+      w.bits().WriteBit(false);
+      w.bits().WriteGamma(0, kLiteralCountBase, kLiteralCountStep, 15);
+      w.bits().WriteBits(i % 3 ? 'q' : 'r', 8);
+    }
+  });
+  const std::string mixed = Text(300000, 21) + RandomBytes(300000, 22) + std::string(200000, 'z') +
+                            Table(200000) + RandomBytes(100000, 23);
+  struct Case {
+    const char* name;
+    String block;
+    bool in_place;  // unpacked in place (else overtaken)
+  } cases[] = {
+      {"one byte", Pack("x", 1), true},
+      {"text", Pack(Text(200000, 7).data(), 200000), true},
+      {"random", Pack(RandomBytes(65536, 9).data(), 65536), true},
+      {"zeros", Pack(std::string(60000, '\0').data(), 60000), true},
+      {"mixed", Pack(mixed.data(), static_cast<int>(mixed.size())), true},
+      {"copies reach back to the start", HandMade(40000, [](PackedStreamWriter& w) {
+         w.Literal("0123456789abcdef", 16);
+         w.Run('-', 19984);
+         for (int i = 0; i < 1250; ++i) w.Copy(16, 20000 + i * 16);
+       }), true},
+      {"catches up", catches_up, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    String expected;
+    ASSERT_TRUE(Unpack(c.block.Text(), c.block.Length(), &expected));
+    String room;
+    ASSERT_GT(PlaceAtEnd(c.block, &room), c.block.Length());
+    const InPlaceResult result = UnpackInPlace(&room, c.block.Length());
+    if (!c.in_place) {
+      EXPECT_EQ(result, InPlaceResult::kOvertaken);
+      continue;
+    }
+    ASSERT_EQ(result, InPlaceResult::kUnpacked);
+    EXPECT_TRUE(room == expected) << "size " << room.Length() << " of " << expected.Length();
+  }
+}
+
+TEST(UnpackInPlace, LeavesToUnpackWhatItMustCheckFirst) {
+  const String sound = Pack("abcabcabc", 9);
+  String damaged_magic = sound;
+  damaged_magic.SetAt(0, static_cast<char>(damaged_magic[0] ^ 1));
+  const String empty = Pack("", 0);
+  const String absurd = HandMade(INT32_MAX - 2, [](PackedStreamWriter& w) { w.Run('x', 1000); });
+  EXPECT_EQ(InPlaceRoom(nullptr, 0), -1);
+  EXPECT_EQ(InPlaceRoom(sound.Text(), kPackedHeadSize - 1), -1);
+  EXPECT_EQ(InPlaceRoom(damaged_magic.Text(), damaged_magic.Length()), -1);
+  EXPECT_EQ(InPlaceRoom(empty.Text(), empty.Length()), -1);
+  EXPECT_EQ(InPlaceRoom(absurd.Text(), absurd.Length()), -1);
+  // A room too small for the block is refused before anything is written.
+  String small = sound;
+  EXPECT_EQ(UnpackInPlace(&small, sound.Length()), InPlaceResult::kFailed);
+  EXPECT_TRUE(small == sound);
+}
+
+// A block that Unpack refuses is never unpacked in place: cut short by any number of bytes, or
+// with a copy from before the start.
+TEST(UnpackInPlace, FailsWhereUnpackFails) {
+  const std::string data = Text(3000, 11) + std::string(500, 'r') + RandomBytes(500, 12);
+  const String sound = Pack(data.data(), static_cast<int>(data.size()));
+  String out;
+  for (int cut = 1; cut <= sound.Length() - kPackedHeadSize; ++cut) {
+    const String cut_block(sound.Text(), sound.Length() - cut);
+    String room;
+    if (PlaceAtEnd(cut_block, &room) < 0) continue;
+    ASSERT_NE(UnpackInPlace(&room, cut_block.Length()), InPlaceResult::kUnpacked) << cut;
+  }
+  const String before_start = HandMade(20, [](PackedStreamWriter& w) {
+    w.Literal("abcd", 4);
+    w.Copy(16, 20);
+  });
+  ASSERT_FALSE(Unpack(before_start.Text(), before_start.Length(), &out));
+  String room;
+  ASSERT_GT(PlaceAtEnd(before_start, &room), 0);
+  EXPECT_EQ(UnpackInPlace(&room, before_start.Length()), InPlaceResult::kFailed);
+}
+
 TEST(Unscramble, XorsWordsThenLeftoverBytesFromTheLowKeyByte) {
   const uint32_t key = 0x11223344u;
   struct Case {
