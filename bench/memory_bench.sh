@@ -4,7 +4,8 @@
 # threads, not by the project), and the installation's peak working set under Wine for a 20 MiB
 # installer and a large one (by default 1400 MiB of data: one 1 GiB file, the largest the format allows,
 # and others), which should be the same. Then the same for a ~2 GB installer (1 GiB + 0.85 GiB
-# files and smaller ones, an archive just below the 2^31 bytes that its size field holds), once
+# files and smaller ones of incompressible data, an archive just below the 2^31 bytes that its
+# size field holds), once
 # with the archive behind the section and once continued in volumes; both built at the fast
 # level, and compared with a 20 MiB installer built the same way. Peaks come from
 # bench/install/peak_rss.py (the resident high-water mark, which is Wine's PeakWorkingSetSize).
@@ -45,12 +46,12 @@ export VANTORELL_WINE_ROOT=$work/wine
 harness=$top/tests/harness
 trap 'bash "$harness/wine-teardown" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 
-# Mixed pseudo-random data: noise with a stretch of text in every four MiB; files of at most
-# 1 GiB.
+# Mixed pseudo-random data: noise with a stretch of text in every four MiB (only noise when the
+# third argument is "noise"); files of at most 1 GiB.
 make_data() {
-  python3 - "$1" "$2" <<'PY'
+  python3 - "$1" "$2" "${3:-mixed}" <<'PY'
 import os, random, sys
-folder, mib = sys.argv[1], int(sys.argv[2])
+folder, mib, noise = sys.argv[1], int(sys.argv[2]), sys.argv[3] == "noise"
 os.makedirs(folder, exist_ok=True)
 rng = random.Random(mib)
 text = (b"Every block of the archive goes to its place in the file. " * 20000)[: 1 << 20]
@@ -64,7 +65,7 @@ while left > 0:
 for n, size in enumerate(sizes):
     with open(os.path.join(folder, "data%d.bin" % n), "wb") as f:
         for i in range(size):
-            f.write(text if i % 4 == 3 else rng.randbytes(1 << 20))
+            f.write(text if i % 4 == 3 and not noise else rng.randbytes(1 << 20))
 PY
 }
 
@@ -112,8 +113,8 @@ if [[ $parts == *" install "* ]]; then
 fi
 if [[ $parts == *" huge "* ]]; then
   echo "== the ~2 GB installers" >&2
-  make_data "$work/fast" 20
-  make_data "$work/huge" "$huge_mib"
+  make_data "$work/fast" 20 noise
+  make_data "$work/huge" "$huge_mib" noise
   # The same files, the archive behind the section (chosen above 256 MiB) or continued in
   # volumes; each volume layout in a folder of its own, since the engine looks beside itself.
   mkdir -p "$work/vol"

@@ -369,14 +369,15 @@ ArchiveReader::Attempt ArchiveReader::TryVolumeAgain(const Segment& segment) {
 void ArchiveReader::SumVolume(int32_t count) {
   VolumeFiles* volumes = sources_.volumes;
   const int32_t piece = count < kChecksumPiece ? count : kChecksumPiece;
-  if (piece_.Length() < piece) piece_.SetLengthExact(piece);
+  // The buffer of the stored bytes: the checksum pass needs no other.
+  if (stored_.Length() < piece) stored_.SetLengthExact(piece);
   for (int32_t done = 0; done < count;) {
     const int32_t n = count - done < piece ? count - done : piece;
-    if (!volumes->Read(piece_.Data(), n)) {
+    if (!volumes->Read(stored_.Data(), n)) {
       volumes->Close();
       Corrupt(kCorruptVolumeUnreadable);
     }
-    archive_sum_.Add(static_cast<int64_t>(write_position_) + done, piece_.Text(), n);
+    archive_sum_.Add(static_cast<int64_t>(write_position_) + done, stored_.Text(), n);
     done += n;
     if (done < count) CurrentArchiveHooks().pump_messages();
   }

@@ -334,8 +334,7 @@ class ArchiveReader {
 
   ExecutableBytes* stream_ = nullptr;  // set when the archive is read in pieces
   int64_t stream_base_ = 0;            // the archive's first byte in the executable
-  core::String stored_;                // a block's stored bytes read from stream_
-  core::String piece_;                 // a piece of the first pass's checksum
+  core::String stored_;                // stored bytes read in pieces (a block, a checksum piece)
   core::Vector<Segment> segments_;     // the sources of the archive read in pieces, in order
   int32_t executable_part_ = 0;        // archive bytes that lie in the executable
   PlacedChecksum archive_sum_;         // the first pass's checksum of the whole archive
