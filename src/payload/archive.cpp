@@ -200,7 +200,6 @@ void ArchiveReader::AssembleInPlace() {
 
 void ArchiveReader::StreamExecutablePart(int64_t offset, int32_t present) {
   stream_ = sources_.stream_from;
-  stream_base_ = offset;
   executable_part_ = present;
   write_position_ = present;
   archive_sum_ = PlacedChecksum(size_);
@@ -652,9 +651,9 @@ void ArchiveReader::ParseRecord(const char* data, int32_t length, int32_t size) 
 }
 
 void ArchiveReader::FinishArchive() {
-  CloseVolume();
   if (away_from_end_) GoTo(record_end_);
   away_from_end_ = false;
+  CloseVolume();
   if (read_position_ < size_) Corrupt(kCorruptArchiveLeftOver);
   if (queued_bytes_ > 0) Corrupt(kCorruptRecordsLeftOver);
 }

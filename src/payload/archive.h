@@ -333,7 +333,6 @@ class ArchiveReader {
   core::String record_copy_;   // a record that spans chunks
 
   ExecutableBytes* stream_ = nullptr;  // set when the archive is read in pieces
-  int64_t stream_base_ = 0;            // the archive's first byte in the executable
   core::String stored_;                // stored bytes read in pieces (a block, a checksum piece)
   core::Vector<Segment> segments_;     // the sources of the archive read in pieces, in order
   int32_t executable_part_ = 0;        // archive bytes that lie in the executable
