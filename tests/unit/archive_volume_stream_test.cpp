@@ -404,13 +404,17 @@ void ReadWithVolumeChanged(Installer* installer, const Replacement& r) {
   reader.AssembleArchive();
   std::string ignored;
   reader.NextFileRecord().data->Deliver(&AppendPiece, &ignored);
-  // Record 1 (70001 bytes from archive byte 40 or so on) has data in volume 2 from byte 0 on.
+  // Record 1's 70,001 bytes start near the archive's start and run through volume 2 (archive
+  // bytes 10,000 to 40,010) into volume 3: byte 20,000 of volume 2 is one of them.
   const std::string changed = Changed(installer->volumes.Get(2), 20000);
   if (!r.after_record) installer->volumes.Set(2, changed);
   const FileRecord& record = reader.NextFileRecord();
   if (r.after_record) installer->volumes.Set(2, changed);
   const FileContents::Delivery delivery = record.data->Deliver(&AppendPiece, &ignored);
-  std::fprintf(stderr, "delivery %d\n", static_cast<int>(delivery));
+  const char* outcome = delivery == FileContents::Delivery::kChecksumFailed ? "checksum failed"
+                        : delivery == FileContents::Delivery::kDelivered  ? "delivered"
+                                                                           : "stopped";
+  std::fprintf(stderr, "delivery %s\n", outcome);
   std::exit(0);
 }
 
@@ -436,7 +440,7 @@ INSTANTIATE_TEST_SUITE_P(
         Replacement{"RecordInPiecesBeforeItsScan", 0, false, "Error code: 100 #end"},
         // ...and each delivery checks the bytes it read again: the installation then deletes
         // the partly written file and stops with 100.
-        Replacement{"RecordInPiecesBetweenScanAndDelivery", 0, true, "delivery 2"}),
+        Replacement{"RecordInPiecesBetweenScanAndDelivery", 0, true, "delivery checksum failed"}),
     [](const ::testing::TestParamInfo<Replacement>& info) { return std::string(info.param.name); });
 
 // Volume 2 is gone after the checksum pass; the user is asked for it again with the same
