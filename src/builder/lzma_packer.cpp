@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "builder/lzma_sdk_encoder.h"
+#include "builder/pack_budget.h"
 #include "builder/parallel.h"
 #include "builder/word_table_writer.h"
 #include "core/fatal.h"
@@ -125,7 +126,8 @@ std::vector<core::String> PackLzmaBlocks(const std::vector<LzmaBlockSpan>& block
   for (const LzmaBlockSpan& b : blocks) {
     largest = std::max<uint64_t>(largest, LzmaDictionaryFor(b.length));
   }
-  const uint64_t fit = kEncoderBudget / (largest * kEncoderBytesPerDictionaryByte);
+  const uint64_t budget = std::min<uint64_t>(kEncoderBudget, PackingMemoryBudget());
+  const uint64_t fit = budget / (largest * kEncoderBytesPerDictionaryByte);
   workers = static_cast<size_t>(std::min<uint64_t>(workers, std::max<uint64_t>(fit, 1)));
   workers = std::min(workers, tasks.size());
 

@@ -2,6 +2,7 @@
 //
 //   vantorell-build PROJECT [-o OUT] [--engine PATH]
 //   vantorell-build inspect SETUP.EXE
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -178,6 +179,10 @@ class DiskVolumes : public payload::VolumeFiles {
   }
   bool Read(void* buffer, int n) override {
     return file_ != nullptr && std::fread(buffer, 1, n, file_) == static_cast<size_t>(n);
+  }
+  bool SeekTo(int64_t offset) override {
+    return file_ != nullptr && offset >= 0 && offset <= LONG_MAX &&
+           std::fseek(file_, static_cast<long>(offset), SEEK_SET) == 0;
   }
   void Close() override {
     if (file_ != nullptr) std::fclose(file_);

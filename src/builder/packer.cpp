@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "builder/match_finder.h"
+#include "builder/pack_budget.h"
 #include "builder/parallel.h"
 #include "core/fatal.h"
 #include "payload/pack_writer.h"
@@ -491,14 +492,17 @@ std::vector<core::String> PackBlocks(const std::vector<BlockSpan>& blocks, PackL
                                      int threads) {
   std::vector<core::String> out(blocks.size());
   size_t workers = threads > 0 ? static_cast<size_t>(threads) : ProcessorCount();
-  if (sizeof(void*) < 8 && level == PackLevel::kMaximum) {
-    // A 32-bit address space holds only a few parses of large blocks at once.
+  if (level == PackLevel::kMaximum) {
+    // Each parse needs memory in proportion to its block: as many at once as the budget holds
+    // (a 32-bit address space holds only a few in any case).
     uint64_t largest = 1;
     for (const BlockSpan& b : blocks) {
       if (b.length > 0) largest = std::max<uint64_t>(largest, static_cast<uint64_t>(b.length));
     }
-    const uint64_t fit = kNarrowHostBudget / (largest * kOptimalBytesPerByte);
-    workers = static_cast<size_t>(std::min<uint64_t>(workers, fit > 0 ? fit : 1));
+    uint64_t budget = PackingMemoryBudget();
+    if (sizeof(void*) < 8) budget = std::min(budget, kNarrowHostBudget);
+    workers = PackingThreads(static_cast<unsigned>(workers), largest * kOptimalBytesPerByte,
+                             budget);
   }
   workers = std::min(workers, blocks.size());
 

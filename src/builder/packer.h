@@ -40,8 +40,8 @@ struct BlockSpan {
 };
 
 // Packs each block on its own, as PackBlock does, on up to threads threads at once (0: one per
-// core; on 32-bit hosts fewer when the maximum level's memory would not fit). Result i is block
-// i's; the results do not depend on the thread count.
+// core, fewer at the maximum level when the parses would not fit the packing memory budget of
+// builder/pack_budget.h). Result i is block i's; the results do not depend on the thread count.
 std::vector<core::String> PackBlocks(const std::vector<BlockSpan>& blocks, PackLevel level,
                                      int threads = 0);
 

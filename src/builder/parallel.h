@@ -3,10 +3,15 @@
 // C++ library is the win32-threads flavour, which has no std::thread).
 #pragma once
 
+#include <cstdint>
+
 namespace builder {
 
 // The number of processors the system reports; at least 1.
 unsigned ProcessorCount();
+
+// The physical memory the system reports, in bytes; 0 when it is not known.
+uint64_t PhysicalMemory();
 
 // Runs work(context) on threads threads at once, the calling thread being one of them, and
 // returns when every run has returned. threads <= 1 (or a thread that cannot be started) runs it

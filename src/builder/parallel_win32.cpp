@@ -27,6 +27,12 @@ unsigned ProcessorCount() {
   return info.dwNumberOfProcessors > 0 ? info.dwNumberOfProcessors : 1;
 }
 
+uint64_t PhysicalMemory() {
+  MEMORYSTATUSEX status;
+  status.dwLength = sizeof(status);
+  return GlobalMemoryStatusEx(&status) ? status.ullTotalPhys : 0;
+}
+
 void RunOnThreads(unsigned threads, void (*work)(void* context), void* context) {
   Run run{work, context};
   std::vector<core::KernelHandle> pool;

@@ -123,7 +123,7 @@ ArchiveReader::ArchiveReader(const ArchiveFigures& figures, const ArchiveSetting
                              const ArchiveSources& sources)
     : figures_(figures), settings_(settings), sources_(sources) {}
 
-ArchiveReader::~ArchiveReader() = default;
+ArchiveReader::~ArchiveReader() { CloseVolume(); }
 
 const char* ArchiveReader::AssembleArchive() {
   if (assembled_ || figures_.archive_size < 0) FATAL_HERE();
@@ -155,10 +155,8 @@ void ArchiveReader::AssembleFromFile() {
   // The file's tail behind the archive start must not carry more than the whole archive: the
   // buffer holds exactly archive-size bytes.
   if (present > size_) Corrupt(kCorruptArchiveChecksum);
-  if (present == size_ && position >= 0 && sources_.stream_from != nullptr) {
-    stream_ = sources_.stream_from;
-    stream_base_ = position;
-    write_position_ = size_;
+  if (present >= 0 && position >= 0 && sources_.stream_from != nullptr) {
+    StreamExecutablePart(position, static_cast<int32_t>(present));
     return;
   }
   buffer_.SetLength(size_);
@@ -184,10 +182,9 @@ void ArchiveReader::AssembleInPlace() {
     Corrupt(kCorruptArchiveChecksum);
   }
   const char* start = sources_.section + figures_.archive_offset;
-  if (present >= size_ && sources_.stream_from != nullptr) {
-    stream_ = sources_.stream_from;
-    stream_base_ = static_cast<int64_t>(sources_.raw_data_offset) + figures_.archive_offset;
-    write_position_ = size_;
+  if (sources_.stream_from != nullptr) {
+    StreamExecutablePart(static_cast<int64_t>(sources_.raw_data_offset) + figures_.archive_offset,
+                         static_cast<int32_t>(taken));
     return;
   }
   if (present >= size_) {
@@ -201,45 +198,48 @@ void ArchiveReader::AssembleInPlace() {
   write_position_ = static_cast<int32_t>(present);
 }
 
+void ArchiveReader::StreamExecutablePart(int64_t offset, int32_t present) {
+  stream_ = sources_.stream_from;
+  executable_part_ = present;
+  write_position_ = present;
+  archive_sum_ = PlacedChecksum(size_);
+  if (present <= 0) return;
+  Segment segment;
+  segment.length = present;
+  segment.offset = offset;
+  segments_.Append(segment);
+}
+
 uint32_t ArchiveReader::StreamedChecksum() {
-  const uint32_t seed = core::Checksum(nullptr, 0);
-  uint32_t sum = seed;
-  for (int32_t position = 0; position < size_;) {
-    const int32_t n = size_ - position < kChecksumPiece ? size_ - position : kChecksumPiece;
-    // Each piece's Checksum is the seed, its word sum and its length: the pieces' sums without
-    // their seeds add up to the whole's.
-    sum += core::Checksum(StoredBytes(position, n), n) - seed;
+  // The volumes were summed as they were read; the executable's part is added in pieces.
+  for (int32_t position = 0; position < executable_part_;) {
+    const int32_t left = executable_part_ - position;
+    const int32_t n = left < kChecksumPiece ? left : kChecksumPiece;
+    archive_sum_.Add(position, StoredBytes(position, n), n);
     position += n;
-    if (position < size_) CurrentArchiveHooks().pump_messages();
+    if (position < executable_part_) CurrentArchiveHooks().pump_messages();
   }
   stored_.Clear();  // the pieces' buffer is not needed again at this size
-  return sum;
+  return archive_sum_.Value();
 }
 
 const char* ArchiveReader::StoredBytes(int32_t position, int32_t n) {
   if (stream_ == nullptr) return archive_ + position;
   if (stored_.Length() < n) stored_.SetLengthExact(n);
-  ReadStored(position, n, stored_.Data());
+  ReadSegments(position, n, stored_.Data());
   return stored_.Text();
-}
-
-void ArchiveReader::ReadStored(int32_t position, int32_t n, char* into) {
-  if (n > 0 && !stream_->ReadAt(stream_base_ + position, into, n)) {
-    core::Fatal("Error code 2: failed to read archive data\r\nsize=%d pos=%d", static_cast<int>(n),
-                static_cast<int>(stream_base_ + position));
-  }
 }
 
 bool ArchiveReader::UnpackStreamedBlock(int32_t position, int32_t length, uint32_t checksum,
                                         core::String* out) {
   if (length < kPackedHeadSize) return false;
   char head[kPackedHeadSize];
-  ReadStored(position, kPackedHeadSize, head);
+  ReadSegments(position, kPackedHeadSize, head);
   const int room = InPlaceRoom(head, length);
   if (room < 0) return false;
   room_.SetLengthExact(room);
   char* const packed = room_.Data() + (room - length);
-  ReadStored(position, length, packed);
+  ReadSegments(position, length, packed);
   if (settings_.check_block_checksums && core::Checksum(packed, length) != checksum) {
     Corrupt(kCorruptBlockChecksum);
   }
@@ -253,6 +253,56 @@ bool ArchiveReader::UnpackStreamedBlock(int32_t position, int32_t length, uint32
   return true;
 }
 
+void ArchiveReader::ReadSegments(int32_t position, int32_t n, char* buffer) {
+  int i = 0;
+  while (n > 0) {
+    // The callers keep inside the archive, which the segments cover without a gap.
+    while (i < segments_.Count() &&
+           position >= segments_.At(i).start + segments_.At(i).length) {
+      ++i;
+    }
+    if (i >= segments_.Count() || position < segments_.At(i).start) FATAL_HERE();
+    const Segment& segment = segments_.At(i);
+    const int32_t here = position - segment.start;
+    const int32_t k = segment.length - here < n ? segment.length - here : n;
+    const int64_t offset = segment.offset + here;
+    if (segment.volume == 0) {
+      if (!stream_->ReadAt(offset, buffer, k)) {
+        core::Fatal("Error code 2: failed to read archive data\r\nsize=%d pos=%d",
+                    static_cast<int>(k), static_cast<int>(offset));
+      }
+    } else {
+      ReadFromVolume(segment, offset, k, buffer);
+    }
+    buffer += k;
+    position += k;
+    n -= k;
+  }
+}
+
+void ArchiveReader::ReadFromVolume(const Segment& segment, int64_t offset, int32_t n,
+                                   char* buffer) {
+  if (open_volume_ != segment.volume) ReopenVolume(segment);
+  VolumeFiles* volumes = sources_.volumes;
+  if (!volumes->SeekTo(offset) || !volumes->Read(buffer, n)) {
+    CloseVolume();
+    Corrupt(kCorruptVolumeUnreadable);
+  }
+}
+
+void ArchiveReader::ReopenVolume(const Segment& segment) {
+  CloseVolume();
+  volume_path_ = core::JoinPath(sources_.executable_directory,
+                                VolumeFileName(settings_.volume_base_name, segment.volume));
+  ReadVolume(segment.volume, &segment);
+  open_volume_ = segment.volume;
+}
+
+void ArchiveReader::CloseVolume() {
+  if (open_volume_ != 0 && sources_.volumes != nullptr) sources_.volumes->Close();
+  open_volume_ = 0;
+}
+
 void ArchiveReader::ReadVolumes() {
   expected_identifier_ = settings_.first_volume_identifier;
   int number = kFirstVolumeNumber - 1;
@@ -264,17 +314,17 @@ void ArchiveReader::ReadVolumes() {
     ++number;
     volume_path_ = core::JoinPath(sources_.executable_directory,
                                   VolumeFileName(settings_.volume_base_name, number));
-    ReadVolume(number);
+    ReadVolume(number, nullptr);
   }
 }
 
-void ArchiveReader::ReadVolume(int number) {
+void ArchiveReader::ReadVolume(int number, const Segment* again) {
   int failed_opens = 0;
   bool ask = false;
   bool prefix = false;
   for (;;) {
     if (ask) AskForVolume(number, prefix);
-    const Attempt attempt = TryVolume();
+    const Attempt attempt = again != nullptr ? TryVolumeAgain(*again) : TryVolume(number);
     if (attempt == Attempt::kDone) return;
     if (attempt == Attempt::kOpenFailed) ++failed_opens;
     prefix = attempt == Attempt::kWrongVolume || failed_opens >= 2;
@@ -282,28 +332,78 @@ void ArchiveReader::ReadVolume(int number) {
   }
 }
 
-ArchiveReader::Attempt ArchiveReader::TryVolume() {
+ArchiveReader::Attempt ArchiveReader::OpenVolume(uint32_t identifier, int64_t* volume_size) {
   VolumeFiles* volumes = sources_.volumes;
   if (volumes == nullptr || !volumes->Open(volume_path_)) return Attempt::kOpenFailed;
-  const int64_t volume_size = volumes->Size();
-  char identifier[kVolumeHeadSize];
-  if (volume_size <= kVolumeHeadSize || !volumes->Read(identifier, kVolumeHeadSize) ||
-      LoadU32(identifier) != expected_identifier_) {
+  *volume_size = volumes->Size();
+  char head[kVolumeHeadSize];
+  if (*volume_size <= kVolumeHeadSize || !volumes->Read(head, kVolumeHeadSize) ||
+      LoadU32(head) != identifier) {
     volumes->Close();
     return Attempt::kWrongVolume;
   }
-  ++expected_identifier_;
+  return Attempt::kDone;
+}
+
+ArchiveReader::Attempt ArchiveReader::TryVolume(int number) {
+  int64_t volume_size = 0;
+  const Attempt opened = OpenVolume(expected_identifier_, &volume_size);
+  if (opened != Attempt::kDone) return opened;
+  VolumeFiles* volumes = sources_.volumes;
   const int64_t count = volume_size - kVolumeHeadSize;
-  // A volume that carries more than the bytes still missing is damaged: the buffer holds
+  // A volume that carries more than the bytes still missing is damaged: the archive holds
   // exactly archive-size bytes.
-  if (count > size_ - write_position_ ||
-      !volumes->Read(buffer_.Data() + write_position_, static_cast<int>(count))) {
+  if (count > size_ - write_position_) {
     volumes->Close();
     Corrupt(kCorruptVolumeUnreadable);
   }
+  if (stream_ != nullptr) {
+    SumVolume(static_cast<int32_t>(count));
+    Segment segment;
+    segment.start = write_position_;
+    segment.length = static_cast<int32_t>(count);
+    segment.offset = kVolumeHeadSize;
+    segment.volume = number;
+    segment.identifier = expected_identifier_;
+    segment.volume_size = volume_size;
+    segments_.Append(segment);
+  } else if (!volumes->Read(buffer_.Data() + write_position_, static_cast<int>(count))) {
+    volumes->Close();
+    Corrupt(kCorruptVolumeUnreadable);
+  }
+  ++expected_identifier_;
   write_position_ += static_cast<int32_t>(count);
   volumes->Close();
   return Attempt::kDone;
+}
+
+ArchiveReader::Attempt ArchiveReader::TryVolumeAgain(const Segment& segment) {
+  int64_t volume_size = 0;
+  const Attempt opened = OpenVolume(segment.identifier, &volume_size);
+  if (opened != Attempt::kDone) return opened;
+  // Another volume with the same identifier carries other bytes: not the one that was checked.
+  if (volume_size != segment.volume_size) {
+    sources_.volumes->Close();
+    return Attempt::kWrongVolume;
+  }
+  return Attempt::kDone;
+}
+
+void ArchiveReader::SumVolume(int32_t count) {
+  VolumeFiles* volumes = sources_.volumes;
+  const int32_t piece = count < kChecksumPiece ? count : kChecksumPiece;
+  // The buffer of the stored bytes: the checksum pass needs no other.
+  if (stored_.Length() < piece) stored_.SetLengthExact(piece);
+  for (int32_t done = 0; done < count;) {
+    const int32_t n = count - done < piece ? count - done : piece;
+    if (!volumes->Read(stored_.Data(), n)) {
+      volumes->Close();
+      Corrupt(kCorruptVolumeUnreadable);
+    }
+    archive_sum_.Add(static_cast<int64_t>(write_position_) + done, stored_.Text(), n);
+    done += n;
+    if (done < count) CurrentArchiveHooks().pump_messages();
+  }
 }
 
 void ArchiveReader::AskForVolume(int number, bool prefix) {
@@ -341,7 +441,7 @@ void ArchiveReader::QueueNextBlock() {
   if (stream_ != nullptr && !settings_.packed_blocks) {
     // Read straight into the chunk: the stored bytes are its content.
     chunk.owned.SetLengthExact(length);
-    ReadStored(content_position, length, chunk.owned.Data());
+    ReadSegments(content_position, length, chunk.owned.Data());
     if (settings_.check_block_checksums &&
         core::Checksum(chunk.owned.Text(), length) != stored_checksum) {
       Corrupt(kCorruptBlockChecksum);
@@ -598,6 +698,7 @@ void ArchiveReader::ParseRecord(const char* data, int32_t length, int32_t size) 
 void ArchiveReader::FinishArchive() {
   if (away_from_end_) GoTo(record_end_);
   away_from_end_ = false;
+  CloseVolume();
   if (read_position_ < size_) Corrupt(kCorruptArchiveLeftOver);
   if (queued_bytes_ > 0) Corrupt(kCorruptRecordsLeftOver);
 }

@@ -16,13 +16,18 @@
 // two blocks, never makes a whole record, so blocks are read until none is left (63); a record
 // too short for its contents fails like a wrong checksum (100).
 //
-// Memory. With a byte source for the executable (ArchiveSources::stream_from), an archive that
-// the executable holds whole is never held or touched whole: a first pass reads it in pieces
-// only to test the archive checksum, before any record is handed out; blocks are then read one
-// at a time as records are needed. A record that spans blocks and is longer than the gather
-// limit is not gathered: its fields are read in a pass over its blocks that also tests its data
-// checksum (100) without keeping the data, and the data is then delivered in pieces, as often as
-// asked, by reading its blocks again. Archives that continue in volumes are assembled in memory.
+// Memory. With a byte source for the executable (ArchiveSources::stream_from), the archive is
+// never held or touched whole, whether the executable holds it whole or it continues in volumes:
+// a first pass reads it in pieces only to test the archive checksum, before any record is handed
+// out (each volume is read while the volume dialogue has it at hand, the executable's part
+// afterwards); blocks are then read one at a time as records are needed, across the boundaries
+// between the executable's part and the volumes. A record that spans blocks and is longer than
+// the gather limit is not gathered: its fields are read in a pass over its blocks that also
+// tests its data checksum (100) without keeping the data, and the data is then delivered in
+// pieces, as often as asked, by reading its blocks again. A volume that cannot be opened again
+// in a later pass, or that no longer has the identifier and size seen in the first, is asked
+// for again with the volume question; bytes that changed all the same are caught by the
+// block and file checks. Without a byte source the archive is assembled in memory.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +37,7 @@
 #include "core/string.h"
 #include "core/vector.h"
 #include "payload/archive_volumes.h"
+#include "payload/running_checksum.h"
 
 namespace payload {
 
@@ -191,7 +197,7 @@ class ArchiveReader {
   // Gathers the archive-size bytes (in place, from the file, then from the continuation volumes
   // with the volume question when bytes are missing), posts the progress values 3 to 26 and
   // tests the archive checksum (55). Returns the archive bytes, valid for the reader's life, or
-  // null when they are read in pieces from ArchiveSources::stream_from.
+  // null when they are read in pieces (ArchiveSources::stream_from).
   // A failed read of the file ends through Fatal ("Error code 2: ..."); the user may abandon
   // the installation at the volume question.
   const char* AssembleArchive();
@@ -237,13 +243,34 @@ class ArchiveReader {
     ArchiveReader* reader_;
   };
 
+  // A stretch of the archive in its source: the executable's part (volume 0) or the bytes of a
+  // continuation volume behind its identifier.
+  struct Segment {
+    int32_t start = 0;         // archive position of its first byte
+    int32_t length = 0;
+    int64_t offset = 0;        // its first byte in the executable or in the volume
+    int volume = 0;            // the volume number; 0 for the executable
+    uint32_t identifier = 0;   // the volume's identifier, as checked in the first pass
+    int64_t volume_size = 0;   // the volume's size, as checked in the first pass
+  };
+
   void AssembleFromFile();
+  // Starts reading in pieces with the executable's present bytes at offset in it.
+  void StreamExecutablePart(int64_t offset, int32_t present);
+  // Reads the volume's count archive bytes in pieces into the archive checksum (50 on failure).
+  void SumVolume(int32_t count);
+  // n archive bytes from position into buffer, across the segments.
+  void ReadSegments(int32_t position, int32_t n, char* buffer);
+  // n bytes at offset in the segment's volume, opening it again (with the volume question when
+  // it is not as it was) unless it is the open one.
+  void ReadFromVolume(const Segment& segment, int64_t offset, int32_t n, char* buffer);
+  // Opens the segment's volume again as it was in the first pass.
+  void ReopenVolume(const Segment& segment);
+  void CloseVolume();
   // The archive checksum over the archive read in pieces from stream_from.
   uint32_t StreamedChecksum();
   // n stored bytes at an archive position: in place, or read into stored_.
   const char* StoredBytes(int32_t position, int32_t n);
-  // Reads n stored bytes at an archive position from stream_ into into.
-  void ReadStored(int32_t position, int32_t n, char* into);
   // A packed block of length bytes at an archive position, read from stream_ into room_ and
   // unpacked there (InPlaceRoom); its checksum is tested as QueueNextBlock tests it. False
   // when the block is not unpacked in place, so that it is read again and unpacked from a copy.
@@ -251,10 +278,15 @@ class ArchiveReader {
                            core::String* out);
   void AssembleInPlace();
   void ReadVolumes();
-  // One volume at volume_path_: returns when its bytes are in the buffer.
-  void ReadVolume(int number);
+  // One volume at volume_path_ with the volume question: returns when its bytes are in the
+  // buffer (or summed, when read in pieces), or, with again, when the volume is open as it was
+  // when that segment was read.
+  void ReadVolume(int number, const Segment* again);
   enum class Attempt { kDone, kOpenFailed, kWrongVolume };
-  Attempt TryVolume();
+  // Opens the volume at volume_path_ and reads its identifier; kDone leaves it open behind it.
+  Attempt OpenVolume(uint32_t identifier, int64_t* volume_size);
+  Attempt TryVolume(int number);
+  Attempt TryVolumeAgain(const Segment& segment);
   // The volume question; returns when the volume is to be tried again.
   void AskForVolume(int number, bool prefix);
   // Reads the next block into the queue.
@@ -308,10 +340,12 @@ class ArchiveReader {
   core::String record_copy_;   // a record that spans chunks
 
   ExecutableBytes* stream_ = nullptr;  // set when the archive is read in pieces
-  int64_t stream_base_ = 0;            // the archive's first byte in the executable
-  core::String stored_;                // a block's stored bytes read from stream_
+  core::String stored_;                // stored bytes read in pieces (a block, a checksum piece)
+  core::Vector<Segment> segments_;     // the sources of the archive read in pieces, in order
+  int32_t executable_part_ = 0;        // archive bytes that lie in the executable
+  PlacedChecksum archive_sum_;         // the first pass's checksum of the whole archive
+  int open_volume_ = 0;                // the volume open for the later passes; 0 for none
   core::String room_;                  // a packed block being unpacked in place
-  core::String piece_;                 // a piece of the first pass's checksum
 
   int64_t record_left_ = 0;        // bytes of the streamed record not yet read by the first pass
   StreamPoint data_start_;         // the streamed record's first data byte

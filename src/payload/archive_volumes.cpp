@@ -54,6 +54,12 @@ bool MemoryVolumeFiles::Read(void* buffer, int n) {
   return true;
 }
 
+bool MemoryVolumeFiles::SeekTo(int64_t offset) {
+  if (open_ < 0 || offset < 0 || offset > bytes_.At(open_).Length()) return false;
+  position_ = static_cast<int>(offset);
+  return true;
+}
+
 void MemoryVolumeFiles::Close() { open_ = -1; }
 
 }  // namespace payload

@@ -22,6 +22,9 @@ class VolumeFiles {
   // Exactly n bytes from the current position into buffer, advancing it; false when fewer
   // could be read (the buffer content is then unspecified).
   virtual bool Read(void* buffer, int n) = 0;
+  // Moves the current position of the open volume to offset bytes from its start; false when
+  // none is open or the position cannot be taken.
+  virtual bool SeekTo(int64_t offset) = 0;
   // Closes the open volume; nothing when none is open.
   virtual void Close() = 0;
 };
@@ -40,6 +43,7 @@ class MemoryVolumeFiles : public VolumeFiles {
   bool Open(const core::String& path) override;
   int64_t Size() override;
   bool Read(void* buffer, int n) override;
+  bool SeekTo(int64_t offset) override;
   void Close() override;
 
  private:

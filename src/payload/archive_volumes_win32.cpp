@@ -14,6 +14,8 @@ int64_t DiskVolumeFiles::Size() { return file_.IsOpen() ? file_.Size64() : -1; }
 
 bool DiskVolumeFiles::Read(void* buffer, int n) { return file_.Read(buffer, n); }
 
+bool DiskVolumeFiles::SeekTo(int64_t offset) { return file_.IsOpen() && file_.SeekTo64(offset); }
+
 void DiskVolumeFiles::Close() { file_.Close(); }
 
 core::String ExecutableDirectory() {

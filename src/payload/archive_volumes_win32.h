@@ -14,6 +14,7 @@ class DiskVolumeFiles : public VolumeFiles {
   bool Open(const core::String& path) override;
   int64_t Size() override;
   bool Read(void* buffer, int n) override;
+  bool SeekTo(int64_t offset) override;
   void Close() override;
 
  private:

@@ -266,9 +266,22 @@ int BuildEngineImage(core::InputStream& file, int64_t file_size, const SetupSect
   }
 
   const int64_t payload_end = static_cast<int64_t>(section.raw_offset) + section.raw_size;
-  const int64_t tail_start =
+  int64_t tail_start =
       archive_file_end > payload_end && archive_file_end <= file_size ? archive_file_end
                                                                       : payload_end;
+  if (archive_file_end > file_size && file_size > payload_end) {
+    // The archive continues in volumes: the executable holds its part up to the file's end, or
+    // up to a signature block that ends the file. None of it belongs in the uninstaller.
+    tail_start = file_size;
+    const int entry = CertificateEntryOffset(bytes.Text(), engine_length, section.pe_offset);
+    if (entry >= 0) {
+      const int64_t cert_offset = Get32(bytes.Text() + entry);
+      const int64_t cert_size = Get32(bytes.Text() + entry + 4);
+      if (cert_size != 0 && cert_offset >= payload_end && cert_offset + cert_size == file_size) {
+        tail_start = cert_offset;
+      }
+    }
+  }
   // Bytes left out of the file: the section's raw data and an archive behind it.
   const uint32_t removed = static_cast<uint32_t>(tail_start - section.raw_offset);
   if (tail_start < file_size) {

@@ -186,7 +186,9 @@ struct EngineImage {
 // archive_file_end, when not 0, is where an archive that lies in the file behind the section
 // ends: what follows the payload is then taken from there on, so that the uninstaller never
 // carries the archive (only what follows it, such as a signature block), and the offsets behind
-// the payload are lowered by everything left out.
+// the payload are lowered by everything left out. When it lies beyond the file, the archive
+// continues in volumes and the file's part of it runs to the file's end, or to a signature block
+// that ends the file.
 int BuildEngineImage(core::InputStream& file, int64_t file_size, const SetupSection& section,
                      uint32_t expected_checksum, bool check_checksum, bool strip,
                      EngineImage* image, int64_t archive_file_end = 0);

@@ -1,5 +1,6 @@
 // Checksum (the seeded sum of 32-bit little-endian words of the payload) over bytes that come in
-// pieces of any length: the same value as one Checksum over all of them, without holding them.
+// pieces of any length, without holding them: RunningChecksum takes the pieces in order,
+// PlacedChecksum takes them at their offsets in a whole of known length, in any order.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +52,54 @@ class RunningChecksum {
   int64_t length_ = 0;
   char word_[4] = {0, 0, 0, 0};
   int carried_ = 0;
+};
+
+// Checksum of a whole of total bytes (total < 2^31) whose pieces are added at their offsets:
+// once every byte has been added exactly once, Value() is Checksum of the whole. A byte of a
+// whole word adds its value at its place in the word; the bytes of the unfinished last word add
+// their signed values one by one, as Checksum's tail does.
+class PlacedChecksum {
+ public:
+  PlacedChecksum() = default;
+  explicit PlacedChecksum(int64_t total) : total_(total), tail_start_(total - total % 4) {}
+
+  void Add(int64_t offset, const char* p, int64_t n) {
+    while (n > 0 && (offset % 4 != 0 || offset >= tail_start_)) {
+      AddByte(offset++, *p++);
+      --n;
+    }
+    int64_t words = tail_start_ - offset < n ? tail_start_ - offset : n;
+    words -= words % 4;
+    while (words > 0) {
+      const int piece = static_cast<int>(words < kStep ? words : kStep);
+      sum_ += core::Checksum(p, piece) - core::Checksum(nullptr, 0) - static_cast<uint32_t>(piece);
+      p += piece;
+      offset += piece;
+      n -= piece;
+      words -= piece;
+    }
+    while (n > 0) {
+      AddByte(offset++, *p++);
+      --n;
+    }
+  }
+  uint32_t Value() const {
+    return core::Checksum(nullptr, 0) + sum_ + static_cast<uint32_t>(total_);
+  }
+
+ private:
+  static constexpr int kStep = 1 << 28;  // a multiple of 4 that fits an int
+  void AddByte(int64_t offset, char c) {
+    if (offset >= tail_start_) {
+      sum_ += static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
+    } else {
+      sum_ += static_cast<uint32_t>(static_cast<unsigned char>(c)) << (8 * (offset % 4));
+    }
+  }
+
+  int64_t total_ = 0;
+  int64_t tail_start_ = 0;
+  uint32_t sum_ = 0;
 };
 
 }  // namespace payload

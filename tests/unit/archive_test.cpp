@@ -166,7 +166,19 @@ std::string Describe(const ArchiveFile& f) {
   return Describe(r);
 }
 
-// An installer as the engine sees it: the mapped section, the executable's file, the volumes.
+// The executable's bytes served from memory, for an archive read in pieces.
+class FileBytes : public ExecutableBytes {
+ public:
+  bool ReadAt(int64_t offset, void* buffer, int n) override {
+    if (offset < 0 || n < 0 || offset + n > static_cast<int64_t>(file.size())) return false;
+    std::memcpy(buffer, file.data() + offset, n);
+    return true;
+  }
+  std::string file;
+};
+
+// An installer as the engine sees it: the mapped section, the executable's file, the volumes;
+// with streamed, the archive is read in pieces from the executable's bytes and the volumes.
 struct Installer {
   Installer(const ArchiveImage& image, bool in_file) {
     figures.archive_offset = kSettingsBytes;
@@ -185,9 +197,11 @@ struct Installer {
       file.Append(head);
       file.Append(image.kept);
       executable.Assign(file);
+      bytes.file.assign(file.Text(), file.Length());
     } else {
       section.Append(image.kept);
       figures.archive_end = image.ArchiveEnd(kSettingsBytes);
+      bytes.file = std::string(kEngineBytes, 'E') + std::string(section.Text(), section.Length());
     }
     for (int i = 0; i < image.volumes.Count(); ++i) {
       const core::String& v = image.volumes.At(i);
@@ -204,14 +218,17 @@ struct Installer {
     sources.raw_data_offset = kEngineBytes;
     sources.volumes = &volumes;
     sources.executable_directory = kDirectory;
+    if (streamed) sources.stream_from = &bytes;
     return sources;
   }
 
   // Assembles, reads every record and finishes; returns the records' fields as copies.
   std::vector<std::string> ReadAll() {
     ArchiveReader reader(figures, settings, Sources());
-    const char* bytes = reader.AssembleArchive();
-    assembled.assign(bytes, reader.Size());
+    const char* archive = reader.AssembleArchive();
+    EXPECT_EQ(archive == nullptr, streamed);
+    if (archive != nullptr) assembled.assign(archive, reader.Size());
+    opened_assembling = volumes.opened;
     std::vector<std::string> out;
     for (int i = 0; i < figures.file_sizes.Count(); ++i)
       out.push_back(Describe(reader.NextFileRecord()));
@@ -225,6 +242,11 @@ struct Installer {
   core::MemoryStream executable;
   RecordingVolumes volumes;
   std::string assembled;
+  bool streamed = false;
+  FileBytes bytes;
+  // The volumes opened while the archive was assembled (read in pieces, the records' passes
+  // open them again).
+  std::vector<std::string> opened_assembling;
 };
 
 // Files that use every field: shortcut icon (options 0x3), package option (kind 11), a valid
@@ -447,12 +469,15 @@ using ArchiveDeathTest = ArchiveTest;
 
 // --- the volume question -----------------------------------------------------------------------
 
-class VolumeQuestionTest : public ArchiveTest {
+// The volume question is the same whether the archive is assembled in memory or read in pieces
+// (the parameter).
+class VolumeQuestionTest : public ArchiveTest, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
     ArchiveTest::SetUp();
     image_ = builder::WriteArchive(SampleFiles(), VolumeLayout(100, 0));
     installer_ = std::make_unique<Installer>(image_, false);
+    installer_->streamed = GetParam();
     volume2_ = installer_->volumes.Get(2);
     installer_->volumes.Erase(2);
   }
@@ -481,15 +506,15 @@ class VolumeQuestionTest : public ArchiveTest {
   std::string volume2_;
 };
 
-TEST_F(VolumeQuestionTest, MissingVolumeAsksWithoutPrefixThenWithPrefixAfterSecondFailure) {
+TEST_P(VolumeQuestionTest, MissingVolumeAsksWithoutPrefixThenWithPrefixAfterSecondFailure) {
   recorder_.answers = {{true}, {true}, {true, false, Insert(volume2_)}};
   EXPECT_EQ(Read().size(), 4u);
   EXPECT_EQ(recorder_.questions,
             (std::vector<std::string>{Question(false), Question(true), Question(true)}));
-  EXPECT_EQ(installer_->volumes.opened, std::vector<std::string>(4, VolumePath(2)));
+  EXPECT_EQ(installer_->opened_assembling, std::vector<std::string>(4, VolumePath(2)));
 }
 
-TEST_F(VolumeQuestionTest, TranslatedQuestionIsNeverAFormat) {
+TEST_P(VolumeQuestionTest, TranslatedQuestionIsNeverAFormat) {
   // A translation with conversions the question has no values for: they stay as written, and
   // nothing is read beyond the volume number and the drive.
   LanguageTable().At(26) = "%s%s%n%x disk %d drive %c %d %s";
@@ -499,7 +524,7 @@ TEST_F(VolumeQuestionTest, TranslatedQuestionIsNeverAFormat) {
             (std::vector<std::string>{"%s%s%n%x disk 2 drive C %d %s|Next disk"}));
 }
 
-TEST_F(VolumeQuestionTest, WrongIdentifierOrTooShortVolumeAsksWithPrefix) {
+TEST_P(VolumeQuestionTest, WrongIdentifierOrTooShortVolumeAsksWithPrefix) {
   std::string wrong = volume2_;
   wrong[0] ^= 1;
   const std::string four_bytes = volume2_.substr(0, 4);
@@ -509,19 +534,20 @@ TEST_F(VolumeQuestionTest, WrongIdentifierOrTooShortVolumeAsksWithPrefix) {
   EXPECT_EQ(recorder_.questions, (std::vector<std::string>{Question(true), Question(true)}));
 }
 
-TEST_F(VolumeQuestionTest, CancelThenNoTriesTheVolumeAgainWithoutAsking) {
+TEST_P(VolumeQuestionTest, CancelThenNoTriesTheVolumeAgainWithoutAsking) {
   recorder_.answers = {{false, false, Insert(volume2_)}};
   EXPECT_EQ(Read().size(), 4u);
   EXPECT_EQ(recorder_.questions, std::vector<std::string>{Question(false)});
   EXPECT_EQ(std::count(recorder_.events.begin(), recorder_.events.end(), "confirm"), 1);
-  EXPECT_EQ(installer_->volumes.opened.size(), 2u);
+  EXPECT_EQ(installer_->opened_assembling.size(), 2u);
 }
 
-TEST_F(VolumeQuestionTest, VolumeNumbersAndIdentifiersFollowEachOther) {
+TEST_P(VolumeQuestionTest, VolumeNumbersAndIdentifiersFollowEachOther) {
   // Volume 3 carrying volume 2's identifier is refused until the right one is inserted.
   const ArchiveImage image = builder::WriteArchive(SampleFiles(), VolumeLayout(100, 8000));
   ASSERT_EQ(image.volumes.Count(), 3);
   Installer installer(image, false);
+  installer.streamed = GetParam();
   const std::string right = installer.volumes.Get(3);
   std::string stale = right;
   const uint32_t id = kFirstIdentifier;  // volume 2's identifier
@@ -532,11 +558,11 @@ TEST_F(VolumeQuestionTest, VolumeNumbersAndIdentifiersFollowEachOther) {
   EXPECT_EQ(recorder_.questions,
             std::vector<std::string>{"That is not the right disk.\r\n\r\n"
                                      "Please insert disk 3 into drive C:|Next disk"});
-  EXPECT_EQ(installer.volumes.opened,
+  EXPECT_EQ(installer.opened_assembling,
             (std::vector<std::string>{VolumePath(2), VolumePath(3), VolumePath(3), VolumePath(4)}));
 }
 
-TEST_F(VolumeQuestionTest, WithoutBoxesTheDefaultHooksAbandonWithStringNinetyEight) {
+TEST_P(VolumeQuestionTest, WithoutBoxesTheDefaultHooksAbandonWithStringNinetyEight) {
   // Null members take the defaults: the question answers Cancel, the confirmation abandons.
   SetArchiveHooks(ArchiveHooks{});
   LanguageTable().At(98) = "The installation was cancelled.";
@@ -544,10 +570,15 @@ TEST_F(VolumeQuestionTest, WithoutBoxesTheDefaultHooksAbandonWithStringNinetyEig
               "^The installation was cancelled. #end");
 }
 
-TEST_F(VolumeQuestionTest, CancelThenYesAbandons) {
+TEST_P(VolumeQuestionTest, CancelThenYesAbandons) {
   recorder_.answers = {{false, true}};
   EXPECT_EXIT(Read(), ::testing::ExitedWithCode(1), "abandoned by the user");
 }
+
+INSTANTIATE_TEST_SUITE_P(Assembly, VolumeQuestionTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "InPieces" : "InMemory");
+                         });
 
 // --- damage ------------------------------------------------------------------------------------
 

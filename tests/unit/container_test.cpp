@@ -405,10 +405,11 @@ struct Loaded {
     core::MemoryStream stream(file);
     LoadPayload(stream, file.Length(), nullptr, 0, &info);
   }
-  int Build(bool check, bool strip, EngineImage* image, int64_t claimed_size = -1) {
+  int Build(bool check, bool strip, EngineImage* image, int64_t claimed_size = -1,
+            int64_t archive_file_end = 0) {
     core::MemoryStream stream(file);
     return BuildEngineImage(stream, claimed_size < 0 ? file.Length() : claimed_size, info.section,
-                            info.header.engine_checksum, check, strip, image);
+                            info.header.engine_checksum, check, strip, image, archive_file_end);
   }
 };
 
@@ -455,6 +456,48 @@ TEST(EngineImageTest, SectionsBehindThePayloadMoveUpWithTheirData) {
   EXPECT_EQ(raw, placed.raw_offset - s.raw_size);
   EXPECT_EQ(std::string(b.Text() + raw, extra.Length()), extra.Text());
   for (int i = 0; i < kSectionHeaderSize; ++i) EXPECT_EQ(b[moved + kSectionHeaderSize + i], '\0');
+}
+
+TEST(EngineImageTest, AnArchiveBehindTheSectionStaysOutOfTheImage) {
+  // The archive's bytes in the file, whole or only its first part when volumes follow, with or
+  // without a signature block behind them: the image keeps only the signature.
+  struct Case {
+    const char* name;
+    bool volumes_follow;
+    bool signature;
+    int kept_tail;  // bytes behind the payload that the image keeps
+  } const cases[] = {
+      {"Whole", false, false, 0},
+      {"WholeSigned", false, true, 5 + 16},  // the zeros that align the signature, and it
+      {"ContinuedInVolumes", true, false, 0},
+      {"ContinuedInVolumesSigned", true, true, 16},
+  };
+  const core::String signature("SIGNATURE BLOCK!");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    core::String file = MakeInstaller(SampleContents());
+    const SetupSection s = Find(file);
+    ASSERT_EQ(file.Length(), s.raw_offset + s.raw_size);
+    file.Append(core::String(std::string(3003, 'A').c_str(), 3003));
+    const int64_t archive_end = file.Length();
+    if (c.signature) {
+      while (file.Length() % 8 != 0) file.AppendChar('\0');
+      Put32(&file, kPe + 152, file.Length());
+      Put32(&file, kPe + 156, signature.Length());
+      file.Append(signature);
+    }
+    Loaded loaded(file);
+    EngineImage image;
+    ASSERT_EQ(loaded.Build(false, true, &image, -1,
+                           c.volumes_follow ? archive_end + 70000 : archive_end),
+              0);
+    EXPECT_EQ(image.bytes.Length(), s.raw_offset + c.kept_tail);
+    EXPECT_EQ(image.uninstaller_size, image.bytes.Length());
+    if (c.signature) {
+      EXPECT_EQ(std::string(image.bytes.Text() + image.bytes.Length() - 16, 16), "SIGNATURE BLOCK!");
+      EXPECT_EQ(Get32(image.bytes, kPe + 152), static_cast<uint32_t>(image.bytes.Length() - 16));
+    }
+  }
 }
 
 TEST(EngineImageTest, EachFailureHasItsCode) {

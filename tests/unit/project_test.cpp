@@ -97,6 +97,11 @@ class MemoryVolumes : public payload::VolumeFiles {
     position_ += n;
     return true;
   }
+  bool SeekTo(int64_t offset) override {
+    if (open_ == nullptr || offset < 0 || static_cast<size_t>(offset) > open_->size()) return false;
+    position_ = static_cast<size_t>(offset);
+    return true;
+  }
   void Close() override { open_ = nullptr; }
 
  private:
