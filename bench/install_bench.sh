@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installation benchmark: the same files installed under Wine by installers of ours (the default
-# packing and `packing = "lzma"`), by NSIS installers (Debian's makensis: its default compressor, and `SetCompressor /SOLID lzma`) and
+# packing, `packing = "lzma"`, and one that shows no window and no progress page), by NSIS installers (Debian's makensis: its default compressor, and `SetCompressor /SOLID lzma`) and
 # copied by xcopy, each run timed as a whole process, in the same run and the same prefix. Two
 # file sets: 3000 text files of 1 to 8 KiB, and 4 files of 20 MiB of mixed data. Prints a table
 # of times (median, min and max), installer sizes and peak memory with their ratios against ours,
@@ -57,6 +57,11 @@ for set in $sets; do
   printf '[product]\nname = "Bench"\nversion = "1.0"\n\n[[file]]\nsource = "%s"\n[output]\npacking = "lzma"\n' \
     "data/$set" >"$work/ours-lzma-$set.toml"
   "$builder" "$work/ours-lzma-$set.toml" -o "$work/ours-lzma-$set.exe" --engine "$engine" 2>/dev/null
+  # Silent as NSIS's /S run is: no installer window and no progress page, the publisher's
+  # settings for an installation that shows nothing.
+  printf '[product]\nname = "Bench"\nversion = "1.0"\n\n[options]\nno_installer_window = true\nprogress_page = false\n\n[[file]]\nsource = "%s"\n' \
+    "data/$set" >"$work/ours-silent-$set.toml"
+  "$builder" "$work/ours-silent-$set.toml" -o "$work/ours-silent-$set.exe" --engine "$engine" 2>/dev/null
   for kind in zlib lzma; do
     out=$work/nsis-$kind-$set.exe
     if [ ! -f "$out" ] || [ "$(cat "$out.stamp" 2>/dev/null)" != "$nsis_stamp" ]; then
@@ -97,7 +102,8 @@ fi
 echo "== copying the sets and the installers into the prefix" >&2
 for set in $sets; do
   cp -r "$work/data/$set" "$drive_c/bench/$set"
-  cp "$work"/ours-"$set".exe "$work"/ours-lzma-"$set".exe "$work"/nsis-*-"$set".exe "$drive_c/bench/"
+  cp "$work"/ours-"$set".exe "$work"/ours-lzma-"$set".exe "$work"/ours-silent-"$set".exe \
+    "$work"/nsis-*-"$set".exe "$drive_c/bench/"
 done
 
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Bench'
@@ -122,7 +128,7 @@ run_once() {
   wine reg delete "$key" /f >/dev/null 2>&1 || true
   local figures rc=0
   case $method in
-    ours | ours-lzma)
+    ours | ours-lzma | ours-silent)
       figures=$(measured wine "C:\\bench\\$method-$set.exe" /a "/d:C:\\bench\\out\\$method") || rc=$? ;;
     nsis-zlib | nsis-lzma)
       figures=$(measured wine "C:\\bench\\$method-$set.exe" /S "/D=C:\\bench\\out\\$method") || rc=$? ;;
@@ -146,8 +152,9 @@ maximum() { printf '%s\n' "$@" | sort -n | tail -1; }
 ms() { awk -v m="$1" 'BEGIN {printf "%.2f", m / 1000}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "-"}'; }
 
-methods=(ours ours-lzma nsis-zlib nsis-lzma xcopy)
-declare -A label=([ours]="vantorell (ours)" [ours-lzma]="vantorell lzma" [nsis-zlib]="NSIS default (zlib)"
+methods=(ours ours-lzma ours-silent nsis-zlib nsis-lzma xcopy)
+declare -A label=([ours]="vantorell (ours)" [ours-lzma]="vantorell lzma" [ours-silent]="vantorell, no window"
+  [nsis-zlib]="NSIS default (zlib)"
   [nsis-lzma]="NSIS /SOLID lzma" [xcopy]="xcopy (plain copy)")
 declare -A times peaks
 for set in $sets; do
@@ -208,6 +215,11 @@ for set in $sets; do
   # shellcheck disable=SC2086
   echo "  peak ratio against NSIS default (zlib), per round: $(paste -d' ' \
     <(printf '%s\n' ${peaks[$set.ours]}) <(printf '%s\n' ${peaks[$set.nsis-zlib]}) |
+    awk '{print $1 / $2}' | sort -n | awk '{v[NR] = $1} END {
+      printf "min %.2f, median %.2f, max %.2f", v[1], v[int((NR + 1) / 2)], v[NR]}')"
+  # shellcheck disable=SC2086
+  echo "  the same without the installer window and the progress page (as NSIS /S shows nothing):" \
+    "$(paste -d' ' <(printf '%s\n' ${peaks[$set.ours-silent]}) <(printf '%s\n' ${peaks[$set.nsis-zlib]}) |
     awk '{print $1 / $2}' | sort -n | awk '{v[NR] = $1} END {
       printf "min %.2f, median %.2f, max %.2f", v[1], v[int((NR + 1) / 2)], v[NR]}')"
   # The LZMA packing against its peer, NSIS's solid LZMA: the installers, and the installers
