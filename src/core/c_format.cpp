@@ -18,7 +18,8 @@ extern "C" int __cdecl __ms_vsnprintf(char* buffer, size_t size, const char* for
 namespace core {
 namespace {
 
-int RuntimeFormatV(char* buffer, size_t size, const char* format, va_list args) {
+CORE_C_FORMAT(3, 0) int RuntimeFormatV(char* buffer, size_t size, const char* format,
+                                       va_list args) {
 #if defined(_WIN32)
   return __ms_vsnprintf(buffer, size, format, args);
 #else
@@ -27,7 +28,7 @@ int RuntimeFormatV(char* buffer, size_t size, const char* format, va_list args) 
 }
 
 // One conversion without '*' through the run-time library, with its one argument.
-int RuntimeFormat(char* buffer, size_t size, const char* format, ...) {
+CORE_C_FORMAT(3, 4) int RuntimeFormat(char* buffer, size_t size, const char* format, ...) {
   va_list args;
   va_start(args, format);
   const int n = RuntimeFormatV(buffer, size, format, args);
@@ -274,7 +275,11 @@ int FormatWithFixed(char* buffer, size_t size, const char* format, va_list args)
 int FormatV(char* buffer, size_t size, const char* format, va_list args) {
   if (format == nullptr) format = "";
   if (HasFloatConversion(format)) return FormatWithFixed(buffer, size, format, args);
+  // The format is the caller's, checked where it is written (CORE_C_FORMAT).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
   return RuntimeFormatV(buffer, size, format, args);
+#pragma GCC diagnostic pop
 }
 
 int FormatInto(char* buffer, size_t size, const char* format, ...) {
