@@ -137,6 +137,17 @@ void SlotBlock::RemoveSlots(int index, int n, int shape, DestroySlot destroy) {
   Prepare(count_, shape);
 }
 
+void SlotBlock::DeleteSlot(int index, int shape, DestroySlot destroy, const char* type_text) {
+  Check(index, type_text);
+  RemoveSlots(index, 1, shape, destroy);
+}
+
+void* SlotBlock::ElementAt(int index, int shape) const {
+  if (!InRange(index)) return nullptr;
+  void* slot = SlotAt(start_ + index, shape);
+  return KindOfShape(shape) == VectorKind::kBoxed ? *static_cast<void**>(slot) : slot;
+}
+
 void SlotBlock::ClearSlots(DestroySlot destroy) {
   if (destroy != nullptr) {
     void** boxes = static_cast<void**>(slots_) + start_;

@@ -222,6 +222,11 @@ class SlotBlock {
   // side closes the gap (at the front that only advances the start index); a bytes block keeps
   // its data at slot 0.
   void RemoveSlots(int index, int n, int shape, DestroySlot destroy);
+  // Check(index), then RemoveSlots(index, 1, shape, destroy).
+  void DeleteSlot(int index, int shape, DestroySlot destroy, const char* type_text);
+  // The element at index (a boxed slot's object, another kind's slot), or null outside
+  // 0..count_-1.
+  void* ElementAt(int index, int shape) const;
   // Destroys every element (through destroy, when not null) and frees the block.
   void ClearSlots(DestroySlot destroy);
   void SwapSlots(int i, int j, int shape, const char* type_text);
@@ -294,8 +299,8 @@ class SlotStorage : public Container<T>, protected SlotBlock {
   }
   T& operator[](int index) { return At(index); }
   const T& operator[](int index) const { return At(index); }
-  T* Get(int index) final { return InRange(index) ? &Ref(index) : nullptr; }
-  const T* Get(int index) const { return InRange(index) ? &Ref(index) : nullptr; }
+  T* Get(int index) final { return static_cast<T*>(ElementAt(index, kShape)); }
+  const T* Get(int index) const { return static_cast<const T*>(ElementAt(index, kShape)); }
   // The last element (fatal when empty).
   T& Last() { return At(count_ - 1); }
   // Index of the first element equal to value, or -1.
@@ -329,10 +334,7 @@ class SlotStorage : public Container<T>, protected SlotBlock {
     CheckInsert(index, TypeText<T>());
     Put(index, MakeSlot(std::move(value)));
   }
-  void Delete(int index) final {
-    Check(index, TypeText<T>());
-    RemoveSlots(index, 1, kShape, kDestroy);
-  }
+  void Delete(int index) final { DeleteSlot(index, kShape, kDestroy, TypeText<T>()); }
   // Removes the elements first..last (both included); an empty range (last == first - 1)
   // removes nothing; other ranges outside the vector are fatal.
   void DeleteRange(int first, int last) {
