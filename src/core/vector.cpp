@@ -9,45 +9,23 @@ namespace core {
 namespace vector_internal {
 
 void ReadableTypeName(const char* pretty_function, char* out, int size) {
-  const char* name = std::strstr(pretty_function, "T = ");
-  int used = 0;
-  if (name != nullptr) {
-    name += 4;
-    int depth = 0;
-    for (const char* p = name; *p != '\0' && used < size - 1; ++p) {
-      if (*p == '<' || *p == '(' || *p == '[') ++depth;
-      if ((*p == ']' || *p == ';') && depth == 0) break;
-      if (*p == '>' || *p == ')' || *p == ']') --depth;
-      if (std::strncmp(p, "core::", 6) == 0) {
-        p += 5;
-        continue;
-      }
-      out[used++] = *p;
-    }
-  }
-  if (used == 0) {
-    std::strncpy(out, "?", size);
-    used = 1;
-  }
-  out[used] = '\0';
+  if (size <= 0) return;
+  const ReadableName name = ReadableNameOf(pretty_function);
+  const int length = name.length < size - 1 ? name.length : size - 1;
+  std::memcpy(out, name.text, static_cast<size_t>(length));
+  out[length] = '\0';
 }
 
 void IndexFatal(const char* type_name, int index, int max_index) {
   Fatal("Vector<%s>[%d]\r\nmax_index = %d", type_name, index, max_index);
 }
 
-void IndexFatalOf(const char* type_text, int index, int max_index) {
-  char name[128];
-  ReadableTypeName(type_text, name, sizeof(name));
-  IndexFatal(name, index, max_index);
+void SlotBlock::Check(int index, const char* type_name) const {
+  if (!InRange(index)) IndexFatal(type_name, index, count_ - 1);
 }
 
-void SlotBlock::Check(int index, const char* type_text) const {
-  if (!InRange(index)) IndexFatalOf(type_text, index, count_ - 1);
-}
-
-void SlotBlock::CheckInsert(int index, const char* type_text) const {
-  if (index < 0 || index > count_) IndexFatalOf(type_text, index, count_ - 1);
+void SlotBlock::CheckInsert(int index, const char* type_name) const {
+  if (index < 0 || index > count_) IndexFatal(type_name, index, count_ - 1);
 }
 
 void SlotBlock::Relocate(int capacity, int start, int shape) {
@@ -137,8 +115,8 @@ void SlotBlock::RemoveSlots(int index, int n, int shape, DestroySlot destroy) {
   Prepare(count_, shape);
 }
 
-void SlotBlock::DeleteSlot(int index, int shape, DestroySlot destroy, const char* type_text) {
-  Check(index, type_text);
+void SlotBlock::DeleteSlot(int index, int shape, DestroySlot destroy, const char* type_name) {
+  Check(index, type_name);
   RemoveSlots(index, 1, shape, destroy);
 }
 
@@ -170,15 +148,15 @@ void ExchangeSlots(void* a, void* b, size_t size) {
 
 }  // namespace
 
-void SlotBlock::SwapSlots(int i, int j, int shape, const char* type_text) {
-  Check(i, type_text);
-  Check(j, type_text);
+void SlotBlock::SwapSlots(int i, int j, int shape, const char* type_name) {
+  Check(i, type_name);
+  Check(j, type_name);
   ExchangeSlots(SlotAt(start_ + i, shape), SlotAt(start_ + j, shape),
                 static_cast<size_t>(SlotSize(shape)));
 }
 
-void SlotBlock::MoveUpSlots(int first, int last, int shape, const char* type_text) {
-  CheckRange(first, last, type_text);
+void SlotBlock::MoveUpSlots(int first, int last, int shape, const char* type_name) {
+  CheckRange(first, last, type_name);
   const size_t size = static_cast<size_t>(SlotSize(shape));
   unsigned char moved[16];
   std::memcpy(moved, SlotAt(start_ + last, shape), size);
@@ -187,8 +165,8 @@ void SlotBlock::MoveUpSlots(int first, int last, int shape, const char* type_tex
   std::memcpy(SlotAt(start_ + first, shape), moved, size);
 }
 
-void SlotBlock::MoveDownSlots(int first, int last, int shape, const char* type_text) {
-  CheckRange(first, last, type_text);
+void SlotBlock::MoveDownSlots(int first, int last, int shape, const char* type_name) {
+  CheckRange(first, last, type_name);
   const size_t size = static_cast<size_t>(SlotSize(shape));
   unsigned char moved[16];
   std::memcpy(moved, SlotAt(start_ + first, shape), size);

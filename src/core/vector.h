@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -85,29 +86,73 @@ constexpr int kWordShrinkSlots = 8192 / 4;
 constexpr int BoxedCapacity(int n) { return n + n / 2; }
 constexpr int BoxedStart(int n) { return n / 4; }
 
-// Copies a readable element type name out of a __PRETTY_FUNCTION__ text ("... [with T = X]"),
-// dropping the "core::" qualifiers, into out (size bytes, always zero-terminated).
+// A readable element type name read out of a __PRETTY_FUNCTION__ text ("... [with T = X]"),
+// without the "core::" qualifiers: at most 127 bytes, "?" when the text names no type.
+struct ReadableName {
+  char text[128];
+  int length;
+};
+// True when text holds word at pos (no library call that could throw).
+constexpr bool StartsAt(std::string_view text, size_t pos, std::string_view word) {
+  if (pos > text.size() || text.size() - pos < word.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (text[pos + i] != word[i]) return false;
+  }
+  return true;
+}
+constexpr ReadableName ReadableNameOf(std::string_view pretty_function) {
+  ReadableName out{};
+  const size_t at = pretty_function.find("T = ");
+  int used = 0;
+  if (at != std::string_view::npos) {
+    int depth = 0;
+    for (size_t p = at + 4; p < pretty_function.size() && used < 127; ++p) {
+      const char c = pretty_function[p];
+      if (c == '<' || c == '(' || c == '[') ++depth;
+      if ((c == ']' || c == ';') && depth == 0) break;
+      if (c == '>' || c == ')' || c == ']') --depth;
+      if (StartsAt(pretty_function, p, "core::")) {
+        p += 5;
+        continue;
+      }
+      out.text[used++] = c;
+    }
+  }
+  if (used == 0) out.text[used++] = '?';
+  out.length = used;
+  return out;
+}
+// The same into out (size bytes, always zero-terminated).
 void ReadableTypeName(const char* pretty_function, char* out, int size);
 
-// A __PRETTY_FUNCTION__ text that names T ("... [with T = X]"): the one piece of text an
-// element type costs; it is read into a name only on the way to an index fatal.
 template <typename T>
-const char* TypeText() {
+constexpr std::string_view PrettyFunctionOf() {
   return __PRETTY_FUNCTION__;
 }
+template <int kLength>
+struct NameText {
+  char text[kLength + 1];
+};
+// T's readable name, made when the program is compiled: the only text an element type costs.
+template <typename T>
+struct TypeNameText {
+  static constexpr ReadableName kName = ReadableNameOf(PrettyFunctionOf<T>());
+  static constexpr NameText<kName.length> Cut() {
+    NameText<kName.length> cut{};
+    for (int i = 0; i < kName.length; ++i) cut.text[i] = kName.text[i];
+    return cut;
+  }
+  static constexpr NameText<kName.length> kText = Cut();
+};
 
 // T's readable name ("String", "Array<String>", "const char*").
 template <typename T>
 const char* TypeName() {
-  static char name[128];
-  if (name[0] == '\0') ReadableTypeName(TypeText<T>(), name, sizeof(name));
-  return name;
+  return TypeNameText<T>::kText.text;
 }
 
 // Fatal "Vector<%s>[%d]\r\nmax_index = %d".
 [[noreturn]] void IndexFatal(const char* type_name, int index, int max_index);
-// The same with the element type named by a TypeText().
-[[noreturn]] void IndexFatalOf(const char* type_text, int index, int max_index);
 
 // Three-way result of a comparator that returns int (three-way) or bool (less-than).
 template <typename Compare, typename T>
@@ -196,12 +241,12 @@ class SlotBlock {
 
   bool InRange(int index) const { return index >= 0 && index < count_; }
   // Fatal unless 0 <= index < count_ (Check) or 0 <= index <= count_ (CheckInsert); the
-  // message names the element type of type_text (a TypeText()).
-  void Check(int index, const char* type_text) const;
-  void CheckInsert(int index, const char* type_text) const;
-  void CheckRange(int first, int last, const char* type_text) const {
-    Check(first, type_text);
-    Check(last, type_text);
+  // message names the element type type_name (a TypeName()).
+  void Check(int index, const char* type_name) const;
+  void CheckInsert(int index, const char* type_name) const;
+  void CheckRange(int first, int last, const char* type_name) const {
+    Check(first, type_name);
+    Check(last, type_name);
     if (last < first) FATAL_HERE();
   }
 
@@ -223,15 +268,15 @@ class SlotBlock {
   // its data at slot 0.
   void RemoveSlots(int index, int n, int shape, DestroySlot destroy);
   // Check(index), then RemoveSlots(index, 1, shape, destroy).
-  void DeleteSlot(int index, int shape, DestroySlot destroy, const char* type_text);
+  void DeleteSlot(int index, int shape, DestroySlot destroy, const char* type_name);
   // The element at index (a boxed slot's object, another kind's slot), or null outside
   // 0..count_-1.
   void* ElementAt(int index, int shape) const;
   // Destroys every element (through destroy, when not null) and frees the block.
   void ClearSlots(DestroySlot destroy);
-  void SwapSlots(int i, int j, int shape, const char* type_text);
-  void MoveUpSlots(int first, int last, int shape, const char* type_text);
-  void MoveDownSlots(int first, int last, int shape, const char* type_text);
+  void SwapSlots(int i, int j, int shape, const char* type_name);
+  void MoveUpSlots(int first, int last, int shape, const char* type_name);
+  void MoveDownSlots(int first, int last, int shape, const char* type_name);
   void RotateSlots(int k, int shape);
   void ReverseSlots(int shape);
   void SwapWith(SlotBlock& other) noexcept {
@@ -290,11 +335,11 @@ class SlotStorage : public Container<T>, protected SlotBlock {
 
   // Bounds-tested access (fatal outside 0..Count()-1).
   T& At(int index) {
-    Check(index, TypeText<T>());
+    Check(index, TypeName<T>());
     return Ref(index);
   }
   const T& At(int index) const {
-    Check(index, TypeText<T>());
+    Check(index, TypeName<T>());
     return Ref(index);
   }
   T& operator[](int index) { return At(index); }
@@ -323,7 +368,7 @@ class SlotStorage : public Container<T>, protected SlotBlock {
   void Prepend(T&& value) { Put(0, MakeSlot(std::move(value))); }
   // Inserts before index, 0..Count() (fatal otherwise).
   void Insert(int index, const T& value) final {
-    CheckInsert(index, TypeText<T>());
+    CheckInsert(index, TypeName<T>());
     if constexpr (std::is_copy_constructible_v<T>) {
       Put(index, MakeSlot(value));
     } else {
@@ -331,15 +376,15 @@ class SlotStorage : public Container<T>, protected SlotBlock {
     }
   }
   void Insert(int index, T&& value) {
-    CheckInsert(index, TypeText<T>());
+    CheckInsert(index, TypeName<T>());
     Put(index, MakeSlot(std::move(value)));
   }
-  void Delete(int index) final { DeleteSlot(index, kShape, kDestroy, TypeText<T>()); }
+  void Delete(int index) final { DeleteSlot(index, kShape, kDestroy, TypeName<T>()); }
   // Removes the elements first..last (both included); an empty range (last == first - 1)
   // removes nothing; other ranges outside the vector are fatal.
   void DeleteRange(int first, int last) {
     if (last == first - 1 && first >= 0 && first <= count_) return;
-    CheckRange(first, last, TypeText<T>());
+    CheckRange(first, last, TypeName<T>());
     RemoveSlots(first, last - first + 1, kShape, kDestroy);
   }
   // Removes and returns the last element (fatal when empty).
@@ -368,11 +413,11 @@ class SlotStorage : public Container<T>, protected SlotBlock {
   }
   // Destroys every element and frees the block.
   void Clear() final { ClearSlots(kDestroy); }
-  void Swap(int i, int j) { SwapSlots(i, j, kShape, TypeText<T>()); }
+  void Swap(int i, int j) { SwapSlots(i, j, kShape, TypeName<T>()); }
   // Rotates first..last by one place toward the front: the element at last moves to first.
-  void MoveUp(int first, int last) { MoveUpSlots(first, last, kShape, TypeText<T>()); }
+  void MoveUp(int first, int last) { MoveUpSlots(first, last, kShape, TypeName<T>()); }
   // Rotates first..last by one place toward the back: the element at first moves to last.
-  void MoveDown(int first, int last) { MoveDownSlots(first, last, kShape, TypeText<T>()); }
+  void MoveDown(int first, int last) { MoveDownSlots(first, last, kShape, TypeName<T>()); }
   // Rotates the whole vector so that the element at k becomes the first (k is taken modulo
   // Count(); negative k rotates the other way). The elements move through the spare room at
   // one end when it suffices, otherwise into a new block.
@@ -463,7 +508,7 @@ class InlineStorage : public Container<T> {
 
   int Count() const final { return count_; }
   T& At(int index) {
-    if (index < 0 || index >= count_) IndexFatalOf(TypeText<T>(), index, count_ - 1);
+    if (index < 0 || index >= count_) IndexFatal(TypeName<T>(), index, count_ - 1);
     return objects_[index];
   }
   T& operator[](int index) { return At(index); }
