@@ -1,8 +1,10 @@
 // printf-style formatting into a buffer, through the system's C runtime on Windows (msvcrt)
 // wherever it gives the same text as C99's printf: the integer, character and text conversions
-// (%d %i %u %x %X %c %s %S with flags, widths and precisions). Formats with a floating-point
-// conversion keep mingw-w64's C99 printf, since msvcrt breaks exact ties the other way. The
-// compiler checks every format against what msvcrt understands.
+// (%d %i %u %x %X %o %c %s %S %p with flags, widths and precisions). The fixed-point conversions
+// (%f %F) are the engine's own exact digits (core/decimal.h), since msvcrt breaks exact ties the
+// other way; the exponent and hexadecimal forms (%e %g %a) and long double are not among the
+// engine's formats, and a format with one of them gives -1. The compiler checks every format
+// against what msvcrt understands.
 #pragma once
 
 #include <cstdarg>

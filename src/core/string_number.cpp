@@ -1,8 +1,8 @@
 // Numbers in Strings: the decimal and hexadecimal parsers with their NUM_ flags, and the decimal,
 // floating, hexadecimal and size texts.
-#include <cstdlib>
 #include <cstring>
 
+#include "core/decimal.h"
 #include "core/string.h"
 
 namespace core {
@@ -166,7 +166,7 @@ double String::ParseFloat(unsigned flags, int start, int* end) const {
     if (end != nullptr) *end = origin;
     return (flags & NUM_FAIL_IS_MIN) ? kFloatFailure : 0.0;
   }
-  const double magnitude = strtod(digits.Text(), nullptr);
+  const double magnitude = ParseDecimal(digits.Text(), digits.Length());
   if (flags & NUM_SKIP_TRAILING_SPACE) cursor.SkipSpaces();
   if (end != nullptr) *end = cursor.pos();
   return negative ? -magnitude : magnitude;

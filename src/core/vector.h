@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -85,15 +86,69 @@ constexpr int kWordShrinkSlots = 8192 / 4;
 constexpr int BoxedCapacity(int n) { return n + n / 2; }
 constexpr int BoxedStart(int n) { return n / 4; }
 
-// Copies a readable element type name out of a __PRETTY_FUNCTION__ text ("... [with T = X]"),
-// dropping the "core::" qualifiers, into out (size bytes, always zero-terminated).
+// A readable element type name read out of a __PRETTY_FUNCTION__ text ("... [with T = X]"),
+// without the "core::" qualifiers: at most 127 bytes, "?" when the text names no type.
+struct ReadableName {
+  char text[128];
+  int length;
+};
+// True when text holds word at pos (no library call that could throw).
+constexpr bool StartsAt(std::string_view text, size_t pos, std::string_view word) {
+  if (pos > text.size() || text.size() - pos < word.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (text[pos + i] != word[i]) return false;
+  }
+  return true;
+}
+constexpr ReadableName ReadableNameOf(std::string_view pretty_function) {
+  ReadableName out{};
+  const size_t at = pretty_function.find("T = ");
+  int used = 0;
+  if (at != std::string_view::npos) {
+    int depth = 0;
+    for (size_t p = at + 4; p < pretty_function.size() && used < 127; ++p) {
+      const char c = pretty_function[p];
+      if (c == '<' || c == '(' || c == '[') ++depth;
+      if ((c == ']' || c == ';') && depth == 0) break;
+      if (c == '>' || c == ')' || c == ']') --depth;
+      if (StartsAt(pretty_function, p, "core::")) {
+        p += 5;
+        continue;
+      }
+      out.text[used++] = c;
+    }
+  }
+  if (used == 0) out.text[used++] = '?';
+  out.length = used;
+  return out;
+}
+// The same into out (size bytes, always zero-terminated).
 void ReadableTypeName(const char* pretty_function, char* out, int size);
 
 template <typename T>
+constexpr std::string_view PrettyFunctionOf() {
+  return __PRETTY_FUNCTION__;
+}
+template <int kLength>
+struct NameText {
+  char text[kLength + 1];
+};
+// T's readable name, made when the program is compiled: the only text an element type costs.
+template <typename T>
+struct TypeNameText {
+  static constexpr ReadableName kName = ReadableNameOf(PrettyFunctionOf<T>());
+  static constexpr NameText<kName.length> Cut() {
+    NameText<kName.length> cut{};
+    for (int i = 0; i < kName.length; ++i) cut.text[i] = kName.text[i];
+    return cut;
+  }
+  static constexpr NameText<kName.length> kText = Cut();
+};
+
+// T's readable name ("String", "Array<String>", "const char*").
+template <typename T>
 const char* TypeName() {
-  static char name[128];
-  if (name[0] == '\0') ReadableTypeName(__PRETTY_FUNCTION__, name, sizeof(name));
-  return name;
+  return TypeNameText<T>::kText.text;
 }
 
 // Fatal "Vector<%s>[%d]\r\nmax_index = %d".
@@ -167,15 +222,94 @@ class Iterator {
 
 // --- plain words, boxed and bytes -----------------------------------------------------------
 
+// How a block is laid out: its kind and the bytes of one slot, in one small number.
+constexpr int ShapeOf(VectorKind kind, int slot_size) {
+  return slot_size << 2 | static_cast<int>(kind);
+}
+// Destroys the element a boxed slot points at (null for the kinds that store values).
+using DestroySlot = void (*)(void* element);
+
+// The part of a slot vector that does not depend on the element type: the block, its layout
+// and every move of slots within it. The typed storage below only makes and destroys elements
+// and passes its shape along, so that every element type shares this code.
+class SlotBlock {
+ protected:
+  SlotBlock() = default;
+  SlotBlock(const SlotBlock&) = delete;
+  SlotBlock& operator=(const SlotBlock&) = delete;
+  ~SlotBlock() = default;
+
+  bool InRange(int index) const { return index >= 0 && index < count_; }
+  // Fatal unless 0 <= index < count_ (Check) or 0 <= index <= count_ (CheckInsert); the
+  // message names the element type type_name (a TypeName()).
+  void Check(int index, const char* type_name) const;
+  void CheckInsert(int index, const char* type_name) const;
+  void CheckRange(int first, int last, const char* type_name) const {
+    Check(first, type_name);
+    Check(last, type_name);
+    if (last < first) FATAL_HERE();
+  }
+
+  void* SlotAt(int slot, int shape) const {
+    return static_cast<char*>(slots_) + static_cast<size_t>(slot) * SlotSize(shape);
+  }
+  static int SlotSize(int shape) { return shape >> 2; }
+  static VectorKind KindOfShape(int shape) { return static_cast<VectorKind>(shape & 3); }
+
+  // Lays the block out for a coming count of n while the count_ current elements stay in order;
+  // afterwards start_ + n <= capacity_.
+  void Prepare(int n, int shape);
+  // Puts the slot bytes at slot before index. At an end with room there nothing moves;
+  // otherwise, when the start index is larger than half the free room, the elements before
+  // index move one slot toward the front, else the elements from index on move one slot back.
+  void InsertSlot(int index, const void* slot, int shape);
+  // Destroys (through destroy, when not null) and removes n elements from index on. The shorter
+  // side closes the gap (at the front that only advances the start index); a bytes block keeps
+  // its data at slot 0.
+  void RemoveSlots(int index, int n, int shape, DestroySlot destroy);
+  // Check(index), then RemoveSlots(index, 1, shape, destroy).
+  void DeleteSlot(int index, int shape, DestroySlot destroy, const char* type_name);
+  // The element at index (a boxed slot's object, another kind's slot), or null outside
+  // 0..count_-1.
+  void* ElementAt(int index, int shape) const;
+  // Destroys every element (through destroy, when not null) and frees the block.
+  void ClearSlots(DestroySlot destroy);
+  void SwapSlots(int i, int j, int shape, const char* type_name);
+  void MoveUpSlots(int first, int last, int shape, const char* type_name);
+  void MoveDownSlots(int first, int last, int shape, const char* type_name);
+  void RotateSlots(int k, int shape);
+  void ReverseSlots(int shape);
+  void SwapWith(SlotBlock& other) noexcept {
+    std::swap(count_, other.count_);
+    std::swap(slots_, other.slots_);
+    std::swap(start_, other.start_);
+    std::swap(capacity_, other.capacity_);
+  }
+
+  int count_ = 0;
+  void* slots_ = nullptr;
+  int start_ = 0;
+  int capacity_ = 0;
+
+ private:
+  // Moves the block's count_ slots into a new block of capacity slots at start.
+  void Relocate(int capacity, int start, int shape);
+  void MoveTo(int start, int shape);
+};
+
 template <typename T>
-class SlotStorage : public Container<T> {
+class SlotStorage : public Container<T>, protected SlotBlock {
   static constexpr VectorKind kKind = KindOf<T>();
   static constexpr bool kBoxed = kKind == VectorKind::kBoxed;
   using Slot = std::conditional_t<kBoxed, T*, T>;
+  static_assert(sizeof(Slot) <= 16, "a slot is a word, a pointer or a small scalar");
+  static constexpr int kShape = ShapeOf(kKind, static_cast<int>(sizeof(Slot)));
+  static void DestroyBoxed(void* element) { delete static_cast<T*>(element); }
+  static constexpr DestroySlot kDestroy = kBoxed ? &DestroyBoxed : nullptr;
 
  public:
   SlotStorage() = default;
-  SlotStorage(const SlotStorage& other) { AppendAll(other); }
+  SlotStorage(const SlotStorage& other) : Container<T>(), SlotBlock() { AppendAll(other); }
   SlotStorage(SlotStorage&& other) noexcept { SwapWith(other); }
   SlotStorage& operator=(const SlotStorage& other) {
     if (this != &other) {
@@ -201,17 +335,17 @@ class SlotStorage : public Container<T> {
 
   // Bounds-tested access (fatal outside 0..Count()-1).
   T& At(int index) {
-    Check(index);
+    Check(index, TypeName<T>());
     return Ref(index);
   }
   const T& At(int index) const {
-    Check(index);
+    Check(index, TypeName<T>());
     return Ref(index);
   }
   T& operator[](int index) { return At(index); }
   const T& operator[](int index) const { return At(index); }
-  T* Get(int index) final { return InRange(index) ? &Ref(index) : nullptr; }
-  const T* Get(int index) const { return InRange(index) ? &Ref(index) : nullptr; }
+  T* Get(int index) final { return static_cast<T*>(ElementAt(index, kShape)); }
+  const T* Get(int index) const { return static_cast<const T*>(ElementAt(index, kShape)); }
   // The last element (fatal when empty).
   T& Last() { return At(count_ - 1); }
   // Index of the first element equal to value, or -1.
@@ -224,44 +358,39 @@ class SlotStorage : public Container<T> {
 
   void Append(const T& value) final {
     if constexpr (std::is_copy_constructible_v<T>) {
-      InsertSlot(count_, MakeSlot(value));
+      Put(count_, MakeSlot(value));
     } else {
       FATAL_HERE();  // a vector of move-only elements takes rvalues only
     }
   }
-  void Append(T&& value) { InsertSlot(count_, MakeSlot(std::move(value))); }
-  void Prepend(const T& value) { InsertSlot(0, MakeSlot(value)); }
-  void Prepend(T&& value) { InsertSlot(0, MakeSlot(std::move(value))); }
+  void Append(T&& value) { Put(count_, MakeSlot(std::move(value))); }
+  void Prepend(const T& value) { Put(0, MakeSlot(value)); }
+  void Prepend(T&& value) { Put(0, MakeSlot(std::move(value))); }
   // Inserts before index, 0..Count() (fatal otherwise).
   void Insert(int index, const T& value) final {
-    CheckInsert(index);
+    CheckInsert(index, TypeName<T>());
     if constexpr (std::is_copy_constructible_v<T>) {
-      InsertSlot(index, MakeSlot(value));
+      Put(index, MakeSlot(value));
     } else {
       FATAL_HERE();
     }
   }
   void Insert(int index, T&& value) {
-    CheckInsert(index);
-    InsertSlot(index, MakeSlot(std::move(value)));
+    CheckInsert(index, TypeName<T>());
+    Put(index, MakeSlot(std::move(value)));
   }
-  void Delete(int index) final {
-    Check(index);
-    RemoveSlots(index, 1);
-  }
+  void Delete(int index) final { DeleteSlot(index, kShape, kDestroy, TypeName<T>()); }
   // Removes the elements first..last (both included); an empty range (last == first - 1)
   // removes nothing; other ranges outside the vector are fatal.
   void DeleteRange(int first, int last) {
     if (last == first - 1 && first >= 0 && first <= count_) return;
-    Check(first);
-    Check(last);
-    if (last < first) FATAL_HERE();
-    RemoveSlots(first, last - first + 1);
+    CheckRange(first, last, TypeName<T>());
+    RemoveSlots(first, last - first + 1, kShape, kDestroy);
   }
   // Removes and returns the last element (fatal when empty).
   T PopLast() {
     T value = std::move(At(count_ - 1));
-    RemoveSlots(count_ - 1, 1);
+    RemoveSlots(count_ - 1, 1, kShape, kDestroy);
     return value;
   }
   // New elements are value-initialised (0, false, null, an empty object); surplus ones are
@@ -269,86 +398,62 @@ class SlotStorage : public Container<T> {
   void SetCount(int n) {
     if (n < 0) FATAL_HERE();
     if (n > count_) {
-      Prepare(n);
+      Prepare(n, kShape);
       for (int i = count_; i < n; ++i) {
         if constexpr (kBoxed) {
-          slots_[start_ + i] = new T();
+          Slots()[start_ + i] = new T();
         } else {
-          slots_[start_ + i] = T();
+          Slots()[start_ + i] = T();
         }
       }
       count_ = n;
     } else if (n < count_) {
-      RemoveSlots(n, count_ - n);
+      RemoveSlots(n, count_ - n, kShape, kDestroy);
     }
   }
   // Destroys every element and frees the block.
-  void Clear() final {
-    if constexpr (kBoxed) {
-      for (int i = 0; i < count_; ++i) delete slots_[start_ + i];
-    }
-    Free(slots_);
-    slots_ = nullptr;
-    count_ = start_ = capacity_ = 0;
-  }
-  void Swap(int i, int j) {
-    Check(i);
-    Check(j);
-    std::swap(slots_[start_ + i], slots_[start_ + j]);
-  }
+  void Clear() final { ClearSlots(kDestroy); }
+  void Swap(int i, int j) { SwapSlots(i, j, kShape, TypeName<T>()); }
   // Rotates first..last by one place toward the front: the element at last moves to first.
-  void MoveUp(int first, int last) {
-    CheckRange(first, last);
-    Slot moved = slots_[start_ + last];
-    std::memmove(static_cast<void*>(slots_ + start_ + first + 1), slots_ + start_ + first,
-                 sizeof(Slot) * (last - first));
-    slots_[start_ + first] = moved;
-  }
+  void MoveUp(int first, int last) { MoveUpSlots(first, last, kShape, TypeName<T>()); }
   // Rotates first..last by one place toward the back: the element at first moves to last.
-  void MoveDown(int first, int last) {
-    CheckRange(first, last);
-    Slot moved = slots_[start_ + first];
-    std::memmove(static_cast<void*>(slots_ + start_ + first), slots_ + start_ + first + 1,
-                 sizeof(Slot) * (last - first));
-    slots_[start_ + last] = moved;
-  }
+  void MoveDown(int first, int last) { MoveDownSlots(first, last, kShape, TypeName<T>()); }
   // Rotates the whole vector so that the element at k becomes the first (k is taken modulo
   // Count(); negative k rotates the other way). The elements move through the spare room at
   // one end when it suffices, otherwise into a new block.
-  void Rotate(int k);
-  void Reverse() {
-    for (int i = 0, j = count_ - 1; i < j; ++i, --j)
-      std::swap(slots_[start_ + i], slots_[start_ + j]);
-  }
+  void Rotate(int k) { RotateSlots(k, kShape); }
+  void Reverse() { ReverseSlots(kShape); }
   // Sorts with the run-time library's quick sort (not stable). compare(a, b) returns a
   // three-way int, or a bool "a before b".
   template <typename Compare>
   void Sort(Compare compare) {
     if (count_ > 1)
-      SortThunk<Slot, T, Compare, kBoxed, false>::Run(slots_ + start_, count_, compare);
+      SortThunk<Slot, T, Compare, kBoxed, false>::Run(Slots() + start_, count_, compare);
   }
   // Sorts in the element's default order (String: CompareNoCase, ties by Compare; scalars by
   // value); SortDescending is its exact reverse.
   void Sort() {
     auto compare = &DefaultCompare<T>;
     if (count_ > 1) {
-      SortThunk<Slot, T, decltype(compare), kBoxed, false>::Run(slots_ + start_, count_, compare);
+      SortThunk<Slot, T, decltype(compare), kBoxed, false>::Run(Slots() + start_, count_,
+                                                                 compare);
     }
   }
   void SortDescending() {
     auto compare = &DefaultCompare<T>;
     if (count_ > 1) {
-      SortThunk<Slot, T, decltype(compare), kBoxed, true>::Run(slots_ + start_, count_, compare);
+      SortThunk<Slot, T, decltype(compare), kBoxed, true>::Run(Slots() + start_, count_,
+                                                                compare);
     }
   }
   // Appends copies of the elements of other (which may be this vector).
   void AppendAll(const SlotStorage& other) {
     const int n = other.count_;
     if (n == 0) return;
-    Prepare(count_ + n);
+    Prepare(count_ + n, kShape);
     // Behind the last element there is room for n now; other's first n elements stay in place
     // even when other is this vector.
-    for (int i = 0; i < n; ++i) slots_[start_ + count_ + i] = MakeSlot(other.Ref(i));
+    for (int i = 0; i < n; ++i) Slots()[start_ + count_ + i] = MakeSlot(other.Ref(i));
     count_ += n;
   }
 
@@ -360,26 +465,15 @@ class SlotStorage : public Container<T> {
   // Unchecked element access for the iterators.
   T& Ref(int index) {
     if constexpr (kBoxed) {
-      return *slots_[start_ + index];
+      return *Slots()[start_ + index];
     } else {
-      return slots_[start_ + index];
+      return Slots()[start_ + index];
     }
   }
   const T& Ref(int index) const { return const_cast<SlotStorage*>(this)->Ref(index); }
 
  private:
-  bool InRange(int index) const { return index >= 0 && index < count_; }
-  void Check(int index) const {
-    if (!InRange(index)) IndexFatal(TypeName<T>(), index, count_ - 1);
-  }
-  void CheckInsert(int index) const {
-    if (index < 0 || index > count_) IndexFatal(TypeName<T>(), index, count_ - 1);
-  }
-  void CheckRange(int first, int last) const {
-    Check(first);
-    Check(last);
-    if (last < first) FATAL_HERE();
-  }
+  Slot* Slots() const { return static_cast<Slot*>(slots_); }
 
   template <typename U>
   static Slot MakeSlot(U&& value) {
@@ -389,147 +483,10 @@ class SlotStorage : public Container<T> {
       return static_cast<T>(value);
     }
   }
-
-  void SwapWith(SlotStorage& other) noexcept {
-    std::swap(count_, other.count_);
-    std::swap(slots_, other.slots_);
-    std::swap(start_, other.start_);
-    std::swap(capacity_, other.capacity_);
-  }
-
-  // Moves the block's count_ slots into a new block of capacity slots at start.
-  void Relocate(int capacity, int start) {
-    Slot* fresh = static_cast<Slot*>(Allocate(sizeof(Slot) * static_cast<size_t>(capacity)));
-    if (count_ > 0)
-      std::memcpy(static_cast<void*>(fresh + start), slots_ + start_, sizeof(Slot) * count_);
-    Free(slots_);
-    slots_ = fresh;
-    start_ = start;
-    capacity_ = capacity;
-  }
-  void MoveTo(int start) {
-    if (start == start_) return;
-    if (count_ > 0)
-      std::memmove(static_cast<void*>(slots_ + start), slots_ + start_, sizeof(Slot) * count_);
-    start_ = start;
-  }
-
-  // Lays the block out for a coming count of n while the count_ current elements stay in order;
-  // afterwards start_ + n <= capacity_.
-  void Prepare(int n) {
-    if constexpr (kKind == VectorKind::kBytes) {
-      if (n != capacity_) {
-        slots_ = static_cast<Slot*>(Reallocate(slots_, static_cast<size_t>(n)));
-        capacity_ = n;
-      }
-    } else if constexpr (kKind == VectorKind::kWords) {
-      const int wanted = WordCapacity(n);
-      if (n > capacity_) {
-        // Grows in place: the start index stays.
-        slots_ = static_cast<Slot*>(Reallocate(slots_, sizeof(Slot) * static_cast<size_t>(wanted)));
-        capacity_ = wanted;
-      } else if (capacity_ - wanted >= kWordShrinkSlots) {
-        Relocate(wanted, (wanted - n) / 4);
-      }
-      if (start_ + n > capacity_) MoveTo((capacity_ - n) / 4);
-    } else {
-      if (n > capacity_ || (n > 500 && n < capacity_ / 4)) {
-        Relocate(BoxedCapacity(n), BoxedStart(n));
-      } else if (start_ + n > capacity_) {
-        MoveTo((capacity_ - n) / 2);
-      }
-    }
-  }
-
-  // Puts slot before index. At an end with room there nothing moves; otherwise, when the start
-  // index is larger than half the free room, the elements before index move one slot toward
-  // the front, else the elements from index on move one slot back.
-  void InsertSlot(int index, Slot slot) {
-    Prepare(count_ + 1);
-    const int free_room = capacity_ - count_;
-    if (index == count_ && start_ + count_ < capacity_) {
-      // room behind the last element
-    } else if (index == 0 && start_ > 0) {
-      --start_;
-    } else if (start_ * 2 > free_room) {
-      std::memmove(static_cast<void*>(slots_ + start_ - 1), slots_ + start_, sizeof(Slot) * index);
-      --start_;
-    } else {
-      std::memmove(static_cast<void*>(slots_ + start_ + index + 1), slots_ + start_ + index,
-                   sizeof(Slot) * (count_ - index));
-    }
-    slots_[start_ + index] = slot;
-    ++count_;
-  }
-
-  // Destroys and removes n elements from index on. The shorter side closes the gap (at the
-  // front that only advances the start index); a bytes block keeps its data at slot 0.
-  void RemoveSlots(int index, int n) {
-    if constexpr (kBoxed) {
-      for (int i = 0; i < n; ++i) delete slots_[start_ + index + i];
-    }
-    const int behind = count_ - index - n;
-    if (kKind != VectorKind::kBytes && index < behind) {
-      std::memmove(static_cast<void*>(slots_ + start_ + n), slots_ + start_, sizeof(Slot) * index);
-      start_ += n;
-    } else if (behind > 0) {
-      std::memmove(static_cast<void*>(slots_ + start_ + index), slots_ + start_ + index + n,
-                   sizeof(Slot) * behind);
-    }
-    count_ -= n;
-    if (count_ == 0) start_ = 0;
-    Prepare(count_);
-  }
-
-  int count_ = 0;
-  Slot* slots_ = nullptr;
-  int start_ = 0;
-  int capacity_ = 0;
+  // The slot is made before the block changes, so that a value that lives in this vector is
+  // copied before its slot may move.
+  void Put(int index, Slot slot) { InsertSlot(index, &slot, kShape); }
 };
-
-template <typename T>
-void SlotStorage<T>::Rotate(int k) {
-  if (count_ < 2) return;
-  k %= count_;
-  if (k < 0) k += count_;
-  if (k == 0) return;
-  if constexpr (kKind == VectorKind::kBytes) {
-    // A bytes block has no spare room: the bytes turn within it.
-    std::rotate(slots_, slots_ + k, slots_ + count_);
-  } else {
-    const int back_room = capacity_ - start_ - count_;
-    const int head = k;           // moved behind the last element through the back room
-    const int tail = count_ - k;  // or moved before the first through the front room
-    const bool head_fits = back_room >= head;
-    const bool tail_fits = start_ >= tail;
-    if (head_fits && (head <= tail || !tail_fits)) {
-      std::memmove(static_cast<void*>(slots_ + start_ + count_), slots_ + start_,
-                   sizeof(Slot) * head);
-      start_ += head;
-    } else if (tail_fits) {
-      std::memmove(static_cast<void*>(slots_ + start_ - tail), slots_ + start_ + head,
-                   sizeof(Slot) * tail);
-      start_ -= tail;
-    } else {
-      int capacity;
-      int start;
-      if constexpr (kBoxed) {
-        capacity = BoxedCapacity(count_);
-        start = BoxedStart(count_);
-      } else {
-        capacity = WordCapacity(count_);
-        start = (capacity - count_) / 4;
-      }
-      Slot* fresh = static_cast<Slot*>(Allocate(sizeof(Slot) * static_cast<size_t>(capacity)));
-      std::memcpy(static_cast<void*>(fresh + start), slots_ + start_ + head, sizeof(Slot) * tail);
-      std::memcpy(static_cast<void*>(fresh + start + tail), slots_ + start_, sizeof(Slot) * head);
-      Free(slots_);
-      slots_ = fresh;
-      start_ = start;
-      capacity_ = capacity;
-    }
-  }
-}
 
 // --- inline objects (hash table chains) -----------------------------------------------------
 

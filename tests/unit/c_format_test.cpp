@@ -1,6 +1,6 @@
 // The engine's printf-style formatting (core/c_format.h, behind String::Format, Fatal and the
 // reports) gives the same text natively and under Wine, where the integer and text conversions
-// go through msvcrt and the floating-point ones through the C99 printf. The table holds every
+// go through msvcrt and the fixed-point ones through the engine's own digits. The table holds every
 // kind of conversion the engine's formats use, with the values where the two runtimes could part:
 // limits, padding, exact half-way values of the "%.Nf" conversions.
 #include "core/c_format.h"

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/string.h"
@@ -14,13 +15,14 @@ namespace core {
 namespace {
 
 // Elements of the typed tests are made from small integers and read back as integers.
-int ToInt(int v) { return v; }
+template <typename T, std::enable_if_t<std::is_arithmetic_v<T>, int> = 0>
+int ToInt(T v) {
+  return static_cast<int>(v);
+}
 int ToInt(const String& v) { return v.ParseInt(); }
 template <typename T>
-T FromInt(int v);
-template <>
-int FromInt<int>(int v) {
-  return v;
+T FromInt(int v) {
+  return static_cast<T>(v);
 }
 template <>
 String FromInt<String>(int v) {
@@ -185,10 +187,10 @@ TEST(VectorGrowth, BytesBlockIsExactlyCount) {
   EXPECT_EQ(v.Capacity(), 0);
 }
 
-// The same operations on plain words and on boxed elements.
+// The same operations on plain words (slots of four, eight and two bytes) and on boxed elements.
 template <typename T>
 class VectorOps : public ::testing::Test {};
-using ElementTypes = ::testing::Types<int, String>;
+using ElementTypes = ::testing::Types<int, String, int64_t, uint16_t>;
 TYPED_TEST_SUITE(VectorOps, ElementTypes);
 
 TYPED_TEST(VectorOps, EditingOperations) {
