@@ -351,6 +351,61 @@ TEST_F(WizardRoadE2E, BrowseOffersTheFolderBrowserAndTakesTheChosenFolder) {
   ExpectEndsWith(run, 1);
 }
 
+// The installer's background window of the run.
+Window BackgroundWindow(const EngineRun& run) {
+  for (const Window& w : ui_driver::ListWindows(run.id())) {
+    if (w.class_name == "ZOV Window Class") return w;
+  }
+  ADD_FAILURE() << "no installer window";
+  return Window();
+}
+
+// Whether the page becomes the foreground window again within a while.
+bool ComesForward(const Window& page) {
+  for (int i = 0; i < 100; ++i) {
+    if (GetForegroundWindow() == page.handle) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+// Makes the window the foreground window, as a click on it would, and waits until its thread
+// has taken the activation (the sent message comes after the activation's own).
+void ActivateFromOutside(const Window& window) {
+  ASSERT_TRUE(SetForegroundWindow(window.handle));
+  DWORD_PTR answer = 0;
+  ASSERT_NE(SendMessageTimeoutW(window.handle, WM_NULL, 0, 0, SMTO_NORMAL, kWaitMs, &answer), 0);
+}
+
+// A click on the background window (which has nothing to click) gives the activation back to
+// the page on it, a modal page or the modeless progress page, so that its caption stays active
+// and the keys go to it.
+TEST_F(WizardRoadE2E, ActivatingTheBackgroundWindowBringsThePageForward) {
+  ProjectFolder folder("road-activation");
+  const std::string name = "Wizard Activation";
+  const std::string installer = Build(
+      folder,
+      Project(name, "1.0", "",
+              "[install]\nstatus_delay = 1500\n[[readme]]\ntext = \"Read me.\"\n"),
+      "activation");
+  EngineRun run;
+  ASSERT_TRUE(run.StartProgram(installer, ""));
+  const Window readme = WaitFor(run, "Read Me");
+  ASSERT_TRUE(ComesForward(readme)) << "the readme page is not active when it opens";
+  const Window background = BackgroundWindow(run);
+  ASSERT_NE(background.handle, nullptr);
+  ActivateFromOutside(background);
+  EXPECT_TRUE(ComesForward(readme)) << "the background window kept the activation";
+  Press(run, readme, kOk);
+  Press(run, WaitFor(run, "Installation Folder"), kOk);
+  const Window progress = WaitFor(run, "Installing files...");
+  ASSERT_TRUE(ComesForward(progress)) << "the progress page is not active when it opens";
+  ActivateFromOutside(background);
+  EXPECT_TRUE(ComesForward(progress)) << "the background window kept the activation";
+  FinishNotice(run.id(), name);
+  ExpectEndsWith(run, 1);
+}
+
 // Starts the window holder on a file of its own; true once it holds it.
 bool StartHolder(const std::string& tag, ui_driver::Process* holder) {
   const std::string program = "Z:" + std::string(VANTORELL_FIXTURE_DIR) + "/window_holder.exe";
