@@ -44,7 +44,18 @@ inline ui_driver::Window WaitFor(const EngineRun& run, const std::string& captio
   return window;
 }
 
-// The name that the pictures of the pages start with (the scenario's family, say).
+// Waits until the window is the foreground window, as a page or box that has just opened must
+// be (its caption active, the keys going to it); false when it does not become so in a while.
+inline bool BecomesForeground(HWND window) {
+  for (int i = 0; i < kWaitMs / 50; ++i) {
+    if (GetForegroundWindow() == window) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+// The name that the pictures of the pages start with: the scenario's family and DPI, say
+// ("family2-144-").
 inline std::string& ShotPrefix() {
   static std::string prefix;
   return prefix;
@@ -55,6 +66,9 @@ inline std::string& ShotPrefix() {
 inline void SaveShot(const ui_driver::Window& window, const std::string& name) {
   char folder[MAX_PATH] = {};
   if (GetEnvironmentVariableA("VANTORELL_PAGE_SHOTS", folder, sizeof(folder)) == 0) return;
+  // The window's last repaints (its caption's activation) reach the screen a little after the
+  // window itself; a person sees the settled window.
+  Sleep(300);
   RECT rect;
   if (!GetWindowRect(window.handle, &rect)) return;
   const int width = rect.right - rect.left, height = rect.bottom - rect.top;
@@ -88,12 +102,16 @@ inline void SaveShot(const ui_driver::Window& window, const std::string& name) {
 }
 
 // The window's texts all fit their controls in the page font at the DPI.
+// The page is the active window, and its picture is saved under the name where (blanks made
+// dashes).
 inline void ExpectTextsFit(const ui_driver::Window& window, int dpi, const std::string& where) {
+  EXPECT_TRUE(BecomesForeground(window.handle)) << where << " at " << dpi
+                                                << " DPI is not the active window";
   std::string name = where;
   for (char& c : name) {
     if (c == ' ') c = '-';
   }
-  SaveShot(window, name + "-" + std::to_string(dpi));
+  SaveShot(window, name);
   ui_driver::FontSpec font;
   font.dpi = dpi;
   font.bold_ids = {1035};
@@ -102,12 +120,18 @@ inline void ExpectTextsFit(const ui_driver::Window& window, int dpi, const std::
                                << ui_driver::DescribeMisfits(misfits);
 }
 
-// A message box with the caption: its text, after pressing the button.
-inline std::string Answer(const EngineRun& run, const std::string& caption, int button) {
+// A message box with the caption: its text, after pressing the button. With a shot name the
+// box must be the active window, and its picture is saved under that name.
+inline std::string Answer(const EngineRun& run, const std::string& caption, int button,
+                          const std::string& shot = std::string()) {
   std::string text;
   ui_driver::Window box;
   EXPECT_TRUE(WaitForMessageBox(run.id(), caption, kWaitMs, &text, &box))
       << "no box \"" << caption << "\"";
+  if (!shot.empty() && box.handle != nullptr) {
+    EXPECT_TRUE(BecomesForeground(box.handle)) << "the box " << shot << " is not active";
+    SaveShot(box, shot);
+  }
   EXPECT_TRUE(ui_driver::PressButton(box, button)) << caption;
   EXPECT_TRUE(WaitUntilClosed(box.handle)) << caption;
   return text;
