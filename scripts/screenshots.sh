@@ -271,6 +271,11 @@ full_step() {
     return 1
   }
   capture "$out/full-$dpi-$name.png"
+  if ! driver list "$full_pid" | grep -q "\"window\":\"$handle\""; then
+    rm -f "$out/full-$dpi-$name.png"  # the next page's picture, not this one's
+    echo "  full: $name went before its picture was taken" >&2
+    return 0
+  fi
   echo "  full-$dpi-$name.png"
   [ -n "$press" ] || return 0
   driver press "$full_pid" "$press" >/dev/null || fail "full: $name would not take button $press"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -423,6 +424,60 @@ TEST_F(WizardRoadE2E, ActivatingTheBackgroundWindowBringsThePageForward) {
   ActivateFromOutside(background);
   EXPECT_TRUE(ComesForward(progress)) << "the background window kept the activation";
   FinishNotice(run.id(), name);
+  ExpectEndsWith(run, 1);
+}
+
+// Whether the window's caption is drawn in the active caption's colour (rather than the
+// inactive one's), as the screen shows it.
+bool CaptionDrawnActive(const Window& window) {
+  RECT rect;
+  if (!GetWindowRect(window.handle, &rect)) return false;
+  HDC screen = GetDC(nullptr);
+  const COLORREF seen = GetPixel(screen, rect.left + 4, rect.top + 6);
+  ReleaseDC(nullptr, screen);
+  auto distance = [seen](COLORREF c) {
+    return std::abs(GetRValue(seen) - GetRValue(c)) + std::abs(GetGValue(seen) - GetGValue(c)) +
+           std::abs(GetBValue(seen) - GetBValue(c));
+  };
+  return distance(GetSysColor(COLOR_ACTIVECAPTION)) < distance(GetSysColor(COLOR_INACTIVECAPTION));
+}
+
+// A page that opens while another program holds the foreground (here a window of the test, as
+// a helper program of the installation might) takes the foreground and is drawn active: the
+// summary page opens after the progress page lost the foreground.
+TEST_F(WizardRoadE2E, APageOpeningWhileAnotherProgramIsInFrontTakesTheForeground) {
+  ProjectFolder folder("road-foreground");
+  const std::string name = "Wizard Foreground";
+  const std::string installer = Build(
+      folder, Project(name, "1.0", "offer_log = true\n", "[install]\nstatus_delay = 1500\n"),
+      "foreground");
+  EngineRun run;
+  ASSERT_TRUE(run.StartProgram(installer, ""));
+  Press(run, WaitFor(run, "Installation Folder"), kOk);
+  const Window progress = WaitFor(run, "Installing files...");
+  ASSERT_TRUE(BecomesForeground(progress.handle));
+  HWND other = CreateWindowExW(0, L"STATIC", L"Another program", WS_POPUP | WS_VISIBLE, 0, 0, 80,
+                               40, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(other, nullptr);
+  SetForegroundWindow(other);
+  ASSERT_EQ(GetForegroundWindow(), other);
+  Window summary;
+  for (int i = 0; i < kWaitMs / 100 && ui_driver::FindControl(summary, 1027) == nullptr; ++i) {
+    for (const Window& w : ui_driver::ListWindows(run.id())) {
+      if (w.visible && ui_driver::FindControl(w, 1027) != nullptr) summary = w;
+    }
+    Sleep(100);
+  }
+  ASSERT_NE(ui_driver::FindControl(summary, 1027), nullptr) << "no summary page";
+  EXPECT_TRUE(BecomesForeground(summary.handle)) << "the summary page stayed behind";
+  bool active = false;  // once the caption's repaint has reached the screen
+  for (int i = 0; i < 100 && !active; ++i) {
+    active = CaptionDrawnActive(summary);
+    if (!active) Sleep(50);
+  }
+  EXPECT_TRUE(active) << "the summary page is drawn inactive";
+  DestroyWindow(other);
+  ASSERT_TRUE(ui_driver::PressButton(summary, kOk));
   ExpectEndsWith(run, 1);
 }
 
