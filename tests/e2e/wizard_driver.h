@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,31 @@ inline ui_driver::Window WaitFor(const EngineRun& run, const std::string& captio
 inline bool BecomesForeground(HWND window) {
   for (int i = 0; i < kWaitMs / 50; ++i) {
     if (GetForegroundWindow() == window) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+// Whether the window's caption is drawn in the active caption's colour (rather than the
+// inactive one's), as the screen shows it.
+inline bool CaptionDrawnActive(const ui_driver::Window& window) {
+  RECT rect;
+  if (!GetWindowRect(window.handle, &rect)) return false;
+  HDC screen = GetDC(nullptr);
+  const COLORREF seen = GetPixel(screen, rect.left + 4, rect.top + 6);
+  ReleaseDC(nullptr, screen);
+  auto distance = [seen](COLORREF c) {
+    return std::abs(GetRValue(seen) - GetRValue(c)) + std::abs(GetGValue(seen) - GetGValue(c)) +
+           std::abs(GetBValue(seen) - GetBValue(c));
+  };
+  return distance(GetSysColor(COLOR_ACTIVECAPTION)) < distance(GetSysColor(COLOR_INACTIVECAPTION));
+}
+
+// Waits until the window's caption is drawn active on the screen (its repaint lands a little
+// after the activation); false when it stays inactive.
+inline bool BecomesDrawnActive(const ui_driver::Window& window) {
+  for (int i = 0; i < kWaitMs / 50; ++i) {
+    if (CaptionDrawnActive(window)) return true;
     Sleep(50);
   }
   return false;
@@ -102,11 +128,12 @@ inline void SaveShot(const ui_driver::Window& window, const std::string& name) {
 }
 
 // The window's texts all fit their controls in the page font at the DPI.
-// The page is the active window, and its picture is saved under the name where (blanks made
+// The page is the active window and drawn so, and its picture is saved under the name where (blanks made
 // dashes).
 inline void ExpectTextsFit(const ui_driver::Window& window, int dpi, const std::string& where) {
   EXPECT_TRUE(BecomesForeground(window.handle)) << where << " at " << dpi
                                                 << " DPI is not the active window";
+  EXPECT_TRUE(BecomesDrawnActive(window)) << where << " at " << dpi << " DPI is drawn inactive";
   std::string name = where;
   for (char& c : name) {
     if (c == ' ') c = '-';

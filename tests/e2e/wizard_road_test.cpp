@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -427,21 +426,6 @@ TEST_F(WizardRoadE2E, ActivatingTheBackgroundWindowBringsThePageForward) {
   ExpectEndsWith(run, 1);
 }
 
-// Whether the window's caption is drawn in the active caption's colour (rather than the
-// inactive one's), as the screen shows it.
-bool CaptionDrawnActive(const Window& window) {
-  RECT rect;
-  if (!GetWindowRect(window.handle, &rect)) return false;
-  HDC screen = GetDC(nullptr);
-  const COLORREF seen = GetPixel(screen, rect.left + 4, rect.top + 6);
-  ReleaseDC(nullptr, screen);
-  auto distance = [seen](COLORREF c) {
-    return std::abs(GetRValue(seen) - GetRValue(c)) + std::abs(GetGValue(seen) - GetGValue(c)) +
-           std::abs(GetBValue(seen) - GetBValue(c));
-  };
-  return distance(GetSysColor(COLOR_ACTIVECAPTION)) < distance(GetSysColor(COLOR_INACTIVECAPTION));
-}
-
 // A page that opens while another program holds the foreground (here a window of the test, as
 // a helper program of the installation might) takes the foreground and is drawn active: the
 // summary page opens after the progress page lost the foreground.
@@ -470,12 +454,7 @@ TEST_F(WizardRoadE2E, APageOpeningWhileAnotherProgramIsInFrontTakesTheForeground
   }
   ASSERT_NE(ui_driver::FindControl(summary, 1027), nullptr) << "no summary page";
   EXPECT_TRUE(BecomesForeground(summary.handle)) << "the summary page stayed behind";
-  bool active = false;  // once the caption's repaint has reached the screen
-  for (int i = 0; i < 100 && !active; ++i) {
-    active = CaptionDrawnActive(summary);
-    if (!active) Sleep(50);
-  }
-  EXPECT_TRUE(active) << "the summary page is drawn inactive";
+  EXPECT_TRUE(BecomesDrawnActive(summary)) << "the summary page is drawn inactive";
   DestroyWindow(other);
   ASSERT_TRUE(ui_driver::PressButton(summary, kOk));
   ExpectEndsWith(run, 1);
