@@ -262,8 +262,7 @@ window_with_control() {
 }
 
 # full_step DPI NAME ID [PRESS]: waits (up to $full_limit seconds, else 120) for the window
-# with control ID, shoots the screen as full-DPI-NAME.png, presses PRESS (when given) and waits
-# until that window is gone.
+# with control ID, shoots the screen as full-DPI-NAME.png, presses PRESS (when given) and waits until that window is gone.
 full_step() {
   local dpi=$1 name=$2 id=$3 press=${4:-} handle _
   handle=$(window_with_control "$full_pid" "$id" "${full_limit:-120}") || {
@@ -288,7 +287,8 @@ full_step() {
 
 # The installer of examples/full (family 0 on every page, two languages), interactively: the
 # language page, the greeting box, the licence and the readme, the directory page and its
-# confirmation, the Start-menu page, the progress page and the summary with its four boxes.
+# confirmation, the Start-menu page and the summary with its four boxes. Its progress page goes
+# by faster than the driver can find it; the page scenarios picture the progress pages.
 shot_full() {
   local dpi=$1 project=$win32_build/examples/full/project.toml
   [ -f "$project" ] || fail "examples/full is not staged in $win32_build (ImageMagick, msitools?)"
@@ -308,7 +308,6 @@ shot_full() {
     full_step "$dpi" directory 1036 1001 &&
     full_step "$dpi" directory-confirm-box 6 6 &&
     full_step "$dpi" start-menu 1015 1001 &&
-    { full_limit=20 full_step "$dpi" progress 1007 || true; } &&
     full_step "$dpi" end '1025|1'
   # The shots are taken: the installation's prefix goes with its processes.
   wineserver -k 2>/dev/null
