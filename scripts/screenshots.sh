@@ -300,7 +300,7 @@ shot_full() {
   timeout 300 wine 'C:\full.exe' >/dev/null 2>&1 &
   local runner=$!
   full_pid=$(windows_pid full.exe) || fail "full: the installer did not start"
-  # The end is the summary page, or a box (OK, id 1) that tells of the installation's failures.
+  # An installation with failures ends with a box instead of the summary: told, not pictured.
   full_step "$dpi" language 1017 1001 &&
     full_step "$dpi" greeting-box 2 1 &&
     full_step "$dpi" licence 1005 1001 &&
@@ -308,7 +308,7 @@ shot_full() {
     full_step "$dpi" directory 1036 1001 &&
     full_step "$dpi" directory-confirm-box 6 6 &&
     full_step "$dpi" start-menu 1015 1001 &&
-    full_step "$dpi" end '1025|1'
+    full_step "$dpi" summary 1025
   # The shots are taken: the installation's prefix goes with its processes.
   wineserver -k 2>/dev/null
   wait "$runner" 2>/dev/null
