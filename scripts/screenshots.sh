@@ -262,7 +262,8 @@ window_with_control() {
 }
 
 # full_step DPI NAME ID [PRESS]: waits (up to $full_limit seconds, else 120) for the window
-# with control ID, shoots the screen as full-DPI-NAME.png, presses PRESS (when given) and waits until that window is gone.
+# with control ID, shoots the screen as full-DPI-NAME.png, presses PRESS (when given) and waits
+# until that window is gone.
 full_step() {
   local dpi=$1 name=$2 id=$3 press=${4:-} handle _
   handle=$(window_with_control "$full_pid" "$id" "${full_limit:-120}") || {

@@ -127,9 +127,8 @@ inline void SaveShot(const ui_driver::Window& window, const std::string& name) {
   ReleaseDC(nullptr, screen);
 }
 
-// The window's texts all fit their controls in the page font at the DPI.
-// The page is the active window and drawn so, and its picture is saved under the name where (blanks made
-// dashes).
+// The window's texts all fit their controls in the page font at the DPI. The page is the active
+// window and drawn so, and its picture is saved under the name where (blanks made dashes).
 inline void ExpectTextsFit(const ui_driver::Window& window, int dpi, const std::string& where) {
   EXPECT_TRUE(BecomesForeground(window.handle)) << where << " at " << dpi
                                                 << " DPI is not the active window";
