@@ -142,20 +142,8 @@ void PaintPicture(HDC dc, const RECT& target, int resource, const RECT& whole, c
   DeleteDC(memory);
 }
 
-// Posted to a page when it has been activated: see SettleActivation.
+// Posted to a page when it has been activated: see engine::SettleActivation.
 constexpr UINT kSettleActivation = WM_APP + 2;
-
-// A page that its thread activates must also be the foreground window, drawn with an active
-// caption. Wine activates a page in its thread even while another process (a helper program of
-// the installation, say) holds the foreground: the page is then drawn inactive, and when the
-// foreground comes back to it later, Wine leaves the caption as it was. So once its activation
-// has settled, the page that has just been opened or given back to the person takes the
-// foreground and draws its caption active.
-void SettleActivation(HWND dialog) {
-  if (GetActiveWindow() != dialog) return;
-  if (GetForegroundWindow() != dialog) SetForegroundWindow(dialog);
-  if (GetForegroundWindow() == dialog) SendMessageW(dialog, WM_NCACTIVATE, TRUE, 0);
-}
 
 RECT RectIn(HWND dialog, HWND control) {
   RECT rect;
@@ -353,7 +341,7 @@ INT_PTR CALLBACK PageProcedure(HWND dialog, UINT message, WPARAM wparam, LPARAM 
       if (LOWORD(wparam) != WA_INACTIVE) PostMessageW(dialog, kSettleActivation, 0, 0);
       return FALSE;
     case kSettleActivation:
-      SettleActivation(dialog);
+      engine::SettleActivation(dialog);
       return TRUE;
     case WM_DESTROY:
       ReleaseDecoration(dialog);

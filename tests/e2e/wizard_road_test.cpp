@@ -426,38 +426,53 @@ TEST_F(WizardRoadE2E, ActivatingTheBackgroundWindowBringsThePageForward) {
   ExpectEndsWith(run, 1);
 }
 
-// A page that opens while another program holds the foreground (here a window of the test, as
-// a helper program of the installation might) takes the foreground and is drawn active: the
-// summary page opens after the progress page lost the foreground.
-TEST_F(WizardRoadE2E, APageOpeningWhileAnotherProgramIsInFrontTakesTheForeground) {
-  ProjectFolder folder("road-foreground");
-  const std::string name = "Wizard Foreground";
-  const std::string installer = Build(
-      folder, Project(name, "1.0", "offer_log = true\n", "[install]\nstatus_delay = 1500\n"),
-      "foreground");
-  EngineRun run;
-  ASSERT_TRUE(run.StartProgram(installer, ""));
-  Press(run, WaitFor(run, "Installation Folder"), kOk);
-  const Window progress = WaitFor(run, "Installing files...");
-  ASSERT_TRUE(BecomesForeground(progress.handle));
-  HWND other = CreateWindowExW(0, L"STATIC", L"Another program", WS_POPUP | WS_VISIBLE, 0, 0, 80,
-                               40, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-  ASSERT_NE(other, nullptr);
-  SetForegroundWindow(other);
-  ASSERT_EQ(GetForegroundWindow(), other);
-  Window summary;
-  for (int i = 0; i < kWaitMs / 100 && ui_driver::FindControl(summary, 1027) == nullptr; ++i) {
-    for (const Window& w : ui_driver::ListWindows(run.id())) {
-      if (w.visible && ui_driver::FindControl(w, 1027) != nullptr) summary = w;
+// A page or box that opens while another program holds the foreground (here a window of the
+// test, as a helper program of the installation might) takes the foreground and is drawn active:
+// the summary page, or without it the completion box, opens after the progress page lost the
+// foreground.
+TEST_F(WizardRoadE2E, APageOrBoxOpeningWhileAnotherProgramIsInFrontTakesTheForeground) {
+  const struct {
+    const char* tag;
+    bool summary;  // the summary page (the log offered), else the completion box
+  } cases[] = {{"summary", true}, {"box", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    ProjectFolder folder(std::string("road-foreground-") + c.tag);
+    const std::string name = std::string("Wizard Foreground ") + c.tag;
+    const std::string installer =
+        Build(folder,
+              Project(name, "1.0", c.summary ? "offer_log = true\n" : "",
+                      "[install]\nstatus_delay = 1500\n"),
+              "foreground");
+    EngineRun run;
+    ASSERT_TRUE(run.StartProgram(installer, ""));
+    Press(run, WaitFor(run, "Installation Folder"), kOk);
+    const Window progress = WaitFor(run, "Installing files...");
+    ASSERT_TRUE(BecomesForeground(progress.handle));
+    HWND other = CreateWindowExW(0, L"STATIC", L"Another program", WS_POPUP | WS_VISIBLE, 0, 0,
+                                 80, 40, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(other, nullptr);
+    SetForegroundWindow(other);
+    ASSERT_EQ(GetForegroundWindow(), other);
+    Window end;
+    if (c.summary) {
+      for (int i = 0; i < kWaitMs / 100 && ui_driver::FindControl(end, 1027) == nullptr; ++i) {
+        for (const Window& w : ui_driver::ListWindows(run.id())) {
+          if (w.visible && ui_driver::FindControl(w, 1027) != nullptr) end = w;
+        }
+        Sleep(100);
+      }
+      ASSERT_NE(ui_driver::FindControl(end, 1027), nullptr) << "no summary page";
+    } else {
+      std::string text;
+      ASSERT_TRUE(WaitForMessageBox(run.id(), "Installation Complete", kWaitMs, &text, &end));
     }
-    Sleep(100);
+    EXPECT_TRUE(BecomesForeground(end.handle)) << "it stayed behind";
+    EXPECT_TRUE(BecomesDrawnActive(end)) << "it is drawn inactive";
+    DestroyWindow(other);
+    ASSERT_TRUE(ui_driver::PressButton(end, c.summary ? kOk : kBoxOk));
+    ExpectEndsWith(run, 1);
   }
-  ASSERT_NE(ui_driver::FindControl(summary, 1027), nullptr) << "no summary page";
-  EXPECT_TRUE(BecomesForeground(summary.handle)) << "the summary page stayed behind";
-  EXPECT_TRUE(BecomesDrawnActive(summary)) << "the summary page is drawn inactive";
-  DestroyWindow(other);
-  ASSERT_TRUE(ui_driver::PressButton(summary, kOk));
-  ExpectEndsWith(run, 1);
 }
 
 // Starts the window holder on a file of its own; true once it holds it.
