@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Screenshots of the installer's face: builds the engine, the builder and the UI driver, makes an
-# installer per look case from tests/e2e/fixtures/window, runs each under Wine on a private Xvfb
-# display and writes a PNG of the whole screen per case and DPI to build/screenshots/
-# (NAME-96.png, NAME-144.png). Every case is a function shot_NAME; a new case (a wizard page, say)
-# is one more function and its name in the list at the end.
+# Screenshots of the installer's face: builds the engine, the builder, the UI driver and
+# examples/full in build trees of its own (build/shots/win32 and build/shots/native), makes an
+# installer per look case from tests/e2e/fixtures/window and the installer of examples/full, runs
+# each under Wine on a private Xvfb display and writes a PNG of the whole screen per case and DPI
+# to build/screenshots/ (window-96-NAME.png, window-144-NAME.png; full-DPI-PAGE.png for each page
+# and box of examples/full that a person passes on the way to its summary page). Every case is a
+# function shot_NAME; a new case is one more function and its name in the list at the end. Then
+# scripts/page_screenshots.sh pictures every page and box of each family at both DPIs under
+# build/screenshots/pages/.
 #
-# Usage: bash scripts/screenshots.sh [CASE...]     (default: every case)
+# Usage: bash scripts/screenshots.sh [CASE...]     (default: every case, then the pages)
 # Environment: VANTORELL_SHOTS_DPI="96 144" picks the DPIs (Wine's LogPixels);
 # VANTORELL_SHOTS_KEEP_WINE=1 keeps the pristine Wine prefix for the next run.
+# The build trees are built once at the start and left alone while the shots are taken.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -16,9 +21,9 @@ out=$top/build/screenshots
 work=$top/build/screenshots-work
 fixture=$top/tests/e2e/fixtures/window
 harness=$top/tests/harness
-win32_build=$top/build/win32
-native_build=$top/build/native
-jobs=6
+win32_build=${VANTORELL_SHOTS_WIN32:-$top/build/shots/win32}
+native_build=${VANTORELL_SHOTS_NATIVE:-$top/build/shots/native}
+jobs=4
 run_limit=60
 
 fail() {
@@ -34,11 +39,14 @@ quietly() {
 }
 
 mkdir -p "$out" "$work"
-echo "== building the engine, the UI driver and the builder"
-[ -f "$win32_build/CMakeCache.txt" ] || quietly cmake --preset win32 || fail "configuring win32"
-quietly cmake --build "$win32_build" -j "$jobs" --target vantorell uidriver ||
+rm -f "$work/full.exe"  # made anew from this run's engine
+echo "== building the engine, the UI driver, examples/full and the builder"
+[ -f "$win32_build/CMakeCache.txt" ] || quietly cmake --preset win32 -B "$win32_build" ||
+  fail "configuring win32"
+quietly cmake --build "$win32_build" -j "$jobs" --target vantorell uidriver example_full ||
   fail "building the engine"
-[ -f "$native_build/CMakeCache.txt" ] || quietly cmake --preset native || fail "configuring native"
+[ -f "$native_build/CMakeCache.txt" ] || quietly cmake --preset native -B "$native_build" ||
+  fail "configuring native"
 quietly cmake --build "$native_build" -j "$jobs" --target vantorell-build ||
   fail "building the builder"
 engine=$win32_build/src/vantorell.exe
@@ -129,11 +137,11 @@ shoot_box() {
     fail "$name: no message box appeared"
   driver list "$pid" >"$work/$name-$dpi.windows.json"
   driver move "$pid" '#32770' -2000 -2000 >/dev/null || fail "$name: the box would not move"
-  capture "$out/$name-$dpi.png"
+  capture "$out/window-$dpi-$name.png"
   driver press "$pid" 1 '#32770' >/dev/null || driver press "$pid" 7 '#32770' >/dev/null ||
     driver press "$pid" 2 '#32770' >/dev/null
   wait "$runner"
-  echo "  $name-$dpi.png"
+  echo "  window-$dpi-$name.png"
 }
 
 # shot_window NAME DPI WINDOW_TOML [OPTIONS]: an installation of a case, shot at its end box.
@@ -236,8 +244,79 @@ shot_uninstaller() {
   shoot_box uninstaller "$dpi" "$uninstaller" '/u:vt-shot-stretch-fill'
 }
 
+# --- examples/full: its window and every page and box on the way to its summary page -------------
+
+# The window of process pid that has a control of the id (an alternation such as 1025|1 for one
+# of several), once one is visible: its handle.
+window_with_control() {
+  local pid=$1 id=$2 limit=$3 handle _
+  for _ in $(seq 1 $((limit * 5))); do
+    handle=$(driver list "$pid" | awk -v id="$id" '
+      /^\{"window":/ { visible = index($0, "\"visible\":true") > 0; next }
+      /^\{"control":/ && visible && match($0, "\"id\":(" id "),") > 0 {
+        match($0, /"window":"[^"]*"/); print substr($0, RSTART + 10, RLENGTH - 11); exit }')
+    [ -n "$handle" ] && { echo "$handle"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+
+# full_step DPI NAME ID [PRESS]: waits (up to $full_limit seconds, else 120) for the window
+# with control ID, shoots the screen as full-DPI-NAME.png, presses PRESS (when given) and waits
+# until that window is gone.
+full_step() {
+  local dpi=$1 name=$2 id=$3 press=${4:-} handle _
+  handle=$(window_with_control "$full_pid" "$id" "${full_limit:-120}") || {
+    echo "  full: no $name (control $id) came; the rest of examples/full is left out" >&2
+    return 1
+  }
+  capture "$out/full-$dpi-$name.png"
+  if ! driver list "$full_pid" | grep -q "\"window\":\"$handle\""; then
+    rm -f "$out/full-$dpi-$name.png"  # the next page's picture, not this one's
+    echo "  full: $name went before its picture was taken" >&2
+    return 0
+  fi
+  echo "  full-$dpi-$name.png"
+  [ -n "$press" ] || return 0
+  driver press "$full_pid" "$press" >/dev/null || fail "full: $name would not take button $press"
+  for _ in $(seq 1 100); do
+    driver list "$full_pid" | grep -q "\"window\":\"$handle\"" || return 0
+    sleep 0.2
+  done
+  fail "full: $name did not go"
+}
+
+# The installer of examples/full (family 0 on every page, two languages), interactively: the
+# language page, the greeting box, the licence and the readme, the directory page and its
+# confirmation, the Start-menu page and the summary with its four boxes. Its progress page goes
+# by faster than the driver can find it; the page scenarios picture the progress pages.
+shot_full() {
+  local dpi=$1 project=$win32_build/examples/full/project.toml
+  [ -f "$project" ] || fail "examples/full is not staged in $win32_build (ImageMagick, msitools?)"
+  if [ ! -f "$work/full.exe" ]; then
+    "$builder" "$project" -o "$work/full.exe" --engine "$engine" >"$work/full.build.log" 2>&1 ||
+      { cat "$work/full.build.log" >&2; fail "the builder refused examples/full"; }
+  fi
+  cp "$work/full.exe" "$WINEPREFIX/drive_c/full.exe"
+  timeout 300 wine 'C:\full.exe' >/dev/null 2>&1 &
+  local runner=$!
+  full_pid=$(windows_pid full.exe) || fail "full: the installer did not start"
+  # An installation with failures ends with a box instead of the summary: told, not pictured.
+  full_step "$dpi" language 1017 1001 &&
+    full_step "$dpi" greeting-box 2 1 &&
+    full_step "$dpi" licence 1005 1001 &&
+    full_step "$dpi" readme 1005 1001 &&
+    full_step "$dpi" directory 1036 1001 &&
+    full_step "$dpi" directory-confirm-box 6 6 &&
+    full_step "$dpi" start-menu 1015 1001 &&
+    full_step "$dpi" summary 1025
+  # The shots are taken: the installation's prefix goes with its processes.
+  wineserver -k 2>/dev/null
+  wait "$runner" 2>/dev/null
+}
+
 cases=(gradient solid stretch_fill stretch_aspect stretch_multiple tile_transparent positions
-       long_title maximised uninstaller)
+       long_title maximised uninstaller full)
 [ $# -gt 0 ] && cases=("$@")
 for dpi in ${VANTORELL_SHOTS_DPI:-96 144}; do
   echo "== $dpi DPI"
@@ -256,6 +335,8 @@ else
 fi
 # The wizard pages of every family at 96 and 144 DPI, from the wizard scenarios.
 if [ $# -eq 0 ]; then
-  bash "$top/scripts/page_screenshots.sh" >/dev/null || fail "the wizard pages (scripts/page_screenshots.sh)"
+  echo "== the wizard pages"
+  VANTORELL_SHOTS_WIN32=$win32_build bash "$top/scripts/page_screenshots.sh" ||
+    fail "the wizard pages (scripts/page_screenshots.sh)"
 fi
 echo "== screenshots in ${out#"$top"/}"

@@ -35,6 +35,14 @@ void ShowError(const char* text);
 // engine's own text, never a language string (those go through core::FillText first).
 void ShowErrorFormat(const char* format, ...) CORE_PRINTF_FORMAT(1, 2);
 
+// For a page or box that its thread has just activated: makes it the foreground window too and
+// draws its caption active. Wine activates a window in its thread even while another process
+// (a helper program of the installation, say) holds the foreground; the window is then drawn
+// inactive, and when the foreground comes back to it Wine leaves the caption as it was. Called
+// once the activation has settled (from a message posted on WM_ACTIVATE); nothing when the
+// window is no longer the thread's active window.
+void SettleActivation(HWND window);
+
 // Yes/No with the question icon; true on Yes.
 bool AskYesNo(const char* text, const char* caption);
 // OK/Cancel with the question icon; true on OK.

@@ -64,11 +64,40 @@ void DecorateBox(HWND box) {
   }
 }
 
+// The box's own window procedure while it is subclassed, as a property of the box.
+constexpr wchar_t kBoxProcedure[] = L"Vantorell Box Procedure";
+// Posted to the box when it has been activated: see SettleActivation.
+constexpr UINT kSettleBoxActivation = WM_APP + 3;
+
+// The box's procedure in front of its own: each activation of the box is settled.
+LRESULT CALLBACK BoxProc(HWND box, UINT message, WPARAM wparam, LPARAM lparam) {
+  const WNDPROC own = reinterpret_cast<WNDPROC>(GetPropW(box, kBoxProcedure));
+  if (message == kSettleBoxActivation) {
+    SettleActivation(box);
+    return 0;
+  }
+  if (message == WM_ACTIVATE && LOWORD(wparam) != WA_INACTIVE) {
+    PostMessageW(box, kSettleBoxActivation, 0, 0);
+  }
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own));
+    RemovePropW(box, kBoxProcedure);
+  }
+  return CallWindowProcW(own, box, message, wparam, lparam);
+}
+
+void SubclassBox(HWND box) {
+  const LONG_PTR own = GetWindowLongPtrW(box, GWLP_WNDPROC);
+  if (own == 0 || !SetPropW(box, kBoxProcedure, reinterpret_cast<HANDLE>(own))) return;
+  SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&BoxProc));
+}
+
 LRESULT CALLBACK BoxHookProc(int code, WPARAM wparam, LPARAM lparam) {
   const HHOOK hook = g_box_hook;
   if (code == HCBT_ACTIVATE) {
     RemoveBoxHook();
     DecorateBox(reinterpret_cast<HWND>(wparam));
+    SubclassBox(reinterpret_cast<HWND>(wparam));
   }
   return CallNextHookEx(hook, code, wparam, lparam);
 }
@@ -82,6 +111,12 @@ HWND BoxOwner() {
 }
 
 void SetInstallerWindow(HWND window) { Process().installer_window = window; }
+
+void SettleActivation(HWND window) {
+  if (GetActiveWindow() != window) return;
+  if (GetForegroundWindow() != window) SetForegroundWindow(window);
+  if (GetForegroundWindow() == window) SendMessageW(window, WM_NCACTIVATE, TRUE, 0);
+}
 
 int ShowMessage(const char* text, const char* caption, UINT style, HWND owner) {
   const core::String message = core::TextFromPointer(text);

@@ -60,8 +60,37 @@ Box ClientBox(HWND window) {
   return box;
 }
 
+// Posted to the window when it has been activated: the activation goes on to what it owns.
+constexpr UINT kPassActivation = WM_APP + 1;
+
+// The window has nothing to click or type into, so while it owns a page or a box it passes the
+// activation on to the topmost of them that takes input (a box above its page, the page above
+// the window), as a click on the owner of a modal dialog does. Wine activates the window now and
+// then although a page is open on it (a late focus event, or a click), which left the page drawn
+// inactive with the keys going nowhere.
+void PassActivation(HWND window) {
+  if (GetForegroundWindow() != window) return;
+  const DWORD thread = GetCurrentThreadId();
+  for (HWND other = GetTopWindow(nullptr); other != nullptr;
+       other = GetWindow(other, GW_HWNDNEXT)) {
+    if (other == window) return;  // nothing of ours above the window
+    if (GetWindowThreadProcessId(other, nullptr) != thread || !IsWindowVisible(other) ||
+        !IsWindowEnabled(other) || GetAncestor(other, GA_ROOTOWNER) != window) {
+      continue;
+    }
+    SetForegroundWindow(other);
+    return;
+  }
+}
+
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
+    case WM_ACTIVATE:
+      if (LOWORD(wparam) != WA_INACTIVE) PostMessageW(window, kPassActivation, 0, 0);
+      break;
+    case kPassActivation:
+      PassActivation(window);
+      return 0;
     case WM_ERASEBKGND: {
       EraseWindowBackground(reinterpret_cast<HDC>(wparam), ClientBox(window), CurrentWindowLook(),
                             CurrentPicture());

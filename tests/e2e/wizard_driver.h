@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,43 @@ inline ui_driver::Window WaitFor(const EngineRun& run, const std::string& captio
   return window;
 }
 
-// The name that the pictures of the pages start with (the scenario's family, say).
+// Waits until the window is the foreground window, as a page or box that has just opened must
+// be (its caption active, the keys going to it); false when it does not become so in a while.
+inline bool BecomesForeground(HWND window) {
+  for (int i = 0; i < kWaitMs / 50; ++i) {
+    if (GetForegroundWindow() == window) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+// Whether the window's caption is drawn in the active caption's colour (rather than the
+// inactive one's), as the screen shows it.
+inline bool CaptionDrawnActive(const ui_driver::Window& window) {
+  RECT rect;
+  if (!GetWindowRect(window.handle, &rect)) return false;
+  HDC screen = GetDC(nullptr);
+  const COLORREF seen = GetPixel(screen, rect.left + 4, rect.top + 6);
+  ReleaseDC(nullptr, screen);
+  auto distance = [seen](COLORREF c) {
+    return std::abs(GetRValue(seen) - GetRValue(c)) + std::abs(GetGValue(seen) - GetGValue(c)) +
+           std::abs(GetBValue(seen) - GetBValue(c));
+  };
+  return distance(GetSysColor(COLOR_ACTIVECAPTION)) < distance(GetSysColor(COLOR_INACTIVECAPTION));
+}
+
+// Waits until the window's caption is drawn active on the screen (its repaint lands a little
+// after the activation); false when it stays inactive.
+inline bool BecomesDrawnActive(const ui_driver::Window& window) {
+  for (int i = 0; i < kWaitMs / 50; ++i) {
+    if (CaptionDrawnActive(window)) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+// The name that the pictures of the pages start with: the scenario's family and DPI, say
+// ("family2-144-").
 inline std::string& ShotPrefix() {
   static std::string prefix;
   return prefix;
@@ -55,6 +92,9 @@ inline std::string& ShotPrefix() {
 inline void SaveShot(const ui_driver::Window& window, const std::string& name) {
   char folder[MAX_PATH] = {};
   if (GetEnvironmentVariableA("VANTORELL_PAGE_SHOTS", folder, sizeof(folder)) == 0) return;
+  // The window's last repaints (its caption's activation) reach the screen a little after the
+  // window itself; a person sees the settled window.
+  Sleep(300);
   RECT rect;
   if (!GetWindowRect(window.handle, &rect)) return;
   const int width = rect.right - rect.left, height = rect.bottom - rect.top;
@@ -87,13 +127,17 @@ inline void SaveShot(const ui_driver::Window& window, const std::string& name) {
   ReleaseDC(nullptr, screen);
 }
 
-// The window's texts all fit their controls in the page font at the DPI.
+// The window's texts all fit their controls in the page font at the DPI. The page is the active
+// window and drawn so, and its picture is saved under the name where (blanks made dashes).
 inline void ExpectTextsFit(const ui_driver::Window& window, int dpi, const std::string& where) {
+  EXPECT_TRUE(BecomesForeground(window.handle)) << where << " at " << dpi
+                                                << " DPI is not the active window";
+  EXPECT_TRUE(BecomesDrawnActive(window)) << where << " at " << dpi << " DPI is drawn inactive";
   std::string name = where;
   for (char& c : name) {
     if (c == ' ') c = '-';
   }
-  SaveShot(window, name + "-" + std::to_string(dpi));
+  SaveShot(window, name);
   ui_driver::FontSpec font;
   font.dpi = dpi;
   font.bold_ids = {1035};
@@ -102,12 +146,18 @@ inline void ExpectTextsFit(const ui_driver::Window& window, int dpi, const std::
                                << ui_driver::DescribeMisfits(misfits);
 }
 
-// A message box with the caption: its text, after pressing the button.
-inline std::string Answer(const EngineRun& run, const std::string& caption, int button) {
+// A message box with the caption: its text, after pressing the button. With a shot name the
+// box must be the active window, and its picture is saved under that name.
+inline std::string Answer(const EngineRun& run, const std::string& caption, int button,
+                          const std::string& shot = std::string()) {
   std::string text;
   ui_driver::Window box;
   EXPECT_TRUE(WaitForMessageBox(run.id(), caption, kWaitMs, &text, &box))
       << "no box \"" << caption << "\"";
+  if (!shot.empty() && box.handle != nullptr) {
+    EXPECT_TRUE(BecomesForeground(box.handle)) << "the box " << shot << " is not active";
+    SaveShot(box, shot);
+  }
   EXPECT_TRUE(ui_driver::PressButton(box, button)) << caption;
   EXPECT_TRUE(WaitUntilClosed(box.handle)) << caption;
   return text;

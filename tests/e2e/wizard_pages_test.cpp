@@ -59,7 +59,8 @@ std::string Build(ProjectFolder& folder, const std::string& toml) {
 // the right password.
 void PassGreetingAndPassword(const EngineRun& run, bool greeting_box, int dpi) {
   if (greeting_box) {
-    EXPECT_NE(Answer(run, kCaption, kBoxOk).find("Welcome to the installation of Pages Tool."),
+    EXPECT_NE(Answer(run, kCaption, kBoxOk, "greeting-box").find(
+                  "Welcome to the installation of Pages Tool."),
               std::string::npos);
   } else {
     const Window greeting = WaitFor(run, kCaption);
@@ -73,10 +74,14 @@ void PassGreetingAndPassword(const EngineRun& run, bool greeting_box, int dpi) {
   ExpectPageWidthAt(password, dpi, 220);
   EXPECT_EQ(TextOf(password, 1009), "Please enter the installation password:");
   ExpectTextsFit(password, dpi, "password");
+  bool shot = false;
   for (const char* wrong : {"sesame", "Sesame ", "Sesam"}) {  // case and length count
     ASSERT_TRUE(ui_driver::TypeText(password, 1019, wrong));
     ASSERT_TRUE(ui_driver::PressButton(password, kOk));
-    EXPECT_EQ(Answer(run, "Error", kBoxOk), "The password is not correct.") << wrong;
+    EXPECT_EQ(Answer(run, "Error", kBoxOk, shot ? "" : "password-wrong-box"),
+              "The password is not correct.")
+        << wrong;
+    shot = true;
     ASSERT_TRUE(ui_driver::ReadWindow(password.handle, &password)) << "the page went";
   }
   ASSERT_TRUE(ui_driver::TypeText(password, 1019, "Sesame"));
@@ -101,7 +106,7 @@ class WizardE2E : public ::testing::TestWithParam<FamilyCase> {};
 TEST_P(WizardE2E, APersonGoesThroughEveryPageAndTheProductIsInstalled) {
   const FamilyCase& c = GetParam();
   SetLogPixels(c.dpi);
-  ShotPrefix() = "family" + std::to_string(c.family) + "-";
+  ShotPrefix() = "family" + std::to_string(c.family) + "-" + std::to_string(c.dpi) + "-";
   const std::string name = "wizard-" + std::to_string(c.family) + "-" + std::to_string(c.dpi);
   ProjectFolder folder(name);
   const std::string installer =
@@ -157,7 +162,8 @@ TEST_P(WizardE2E, APersonGoesThroughEveryPageAndTheProductIsInstalled) {
   for (const auto& refusal : refusals) {
     ASSERT_TRUE(ui_driver::TypeText(directory, 1015, refusal.typed));
     ASSERT_TRUE(ui_driver::PressButton(directory, kOk));
-    const std::string message = Answer(run, "Error", kBoxOk);
+    const std::string message =
+        Answer(run, "Error", kBoxOk, &refusal == refusals ? "directory-refusal-box" : "");
     EXPECT_EQ(message.substr(0, refusal.message.size()), refusal.message) << refusal.typed;
     directory = WaitFor(run, directory_caption);
     EXPECT_EQ(TextOf(directory, 1015), refusal.typed) << "the page comes back with the text";

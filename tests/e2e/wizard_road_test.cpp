@@ -53,6 +53,20 @@ class WizardRoadE2E : public ::testing::Test {
   }
 };
 
+// The scenarios of the roads that show pages and boxes of their own (the must-uninstall page, the
+// existing-installation question, the uninstaller's), at 96 and at 144 DPI: each product's name
+// carries the DPI, so that the two runs of a scenario in one prefix do not meet.
+class WizardRoadAtDpiE2E : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    SetLogPixels(GetParam());
+    ShotPrefix() = "road-" + std::to_string(GetParam()) + "-";
+  }
+  int dpi() const { return GetParam(); }
+  // A product name that carries the DPI.
+  std::string Named(const std::string& base) const { return base + " " + std::to_string(dpi()); }
+};
+
 // The completion notice at the end of an installation of product by process pid (the summary
 // page offers nothing here): its text, then OK.
 void FinishNotice(DWORD pid, const std::string& product) {
@@ -64,9 +78,9 @@ void FinishNotice(DWORD pid, const std::string& product) {
   ASSERT_TRUE(ui_driver::PressButton(box, kBoxOk));
 }
 
-TEST_F(WizardRoadE2E, TheUninstallerAsksShowsItsProgressAndTellsTheEnd) {
-  ProjectFolder folder("road-uninstall");
-  const std::string name = "Wizard Removal";
+TEST_P(WizardRoadAtDpiE2E, TheUninstallerAsksShowsItsProgressAndTellsTheEnd) {
+  ProjectFolder folder("road-uninstall-" + std::to_string(dpi()));
+  const std::string name = Named("Wizard Removal");
   InstallQuietly(Build(folder, Project(name, "1.0"), "removal"));
   ASSERT_TRUE(PathExists("C:\\VT\\" + name + "\\readme.txt"));
   const std::string command = UninstallValue(name, "UninstallString");
@@ -78,9 +92,9 @@ TEST_F(WizardRoadE2E, TheUninstallerAsksShowsItsProgressAndTellsTheEnd) {
   {
     EngineRun run;
     ASSERT_TRUE(run.StartProgram(program, command.substr(program.size() + 2)));
-    EXPECT_EQ(Answer(run, caption, IDNO),
-              "Do you really want to remove Wizard Removal and all of its components from your "
-              "computer?");
+    EXPECT_EQ(Answer(run, caption, IDNO, "uninstall-question"),
+              "Do you really want to remove " + name +
+                  " and all of its components from your computer?");
     DWORD code = 99;
     ASSERT_TRUE(run.WaitForExit(60000, &code));
     EXPECT_TRUE(PathExists("C:\\VT\\" + name + "\\readme.txt"));
@@ -89,10 +103,10 @@ TEST_F(WizardRoadE2E, TheUninstallerAsksShowsItsProgressAndTellsTheEnd) {
   ASSERT_TRUE(run.StartProgram(program, command.substr(program.size() + 2)));
   Answer(run, caption, kBoxYes);
   const Window progress = WaitFor(run, caption);
-  EXPECT_EQ(TextOf(progress, 1009), "Removing Wizard Removal from your computer, please wait...");
+  EXPECT_EQ(TextOf(progress, 1009), "Removing " + name + " from your computer, please wait...");
   ASSERT_NE(ui_driver::FindControl(progress, kCancel), nullptr);
   EXPECT_FALSE(ui_driver::FindControl(progress, kCancel)->enabled);  // no cancelling a removal
-  ExpectTextsFit(progress, 96, "uninstall progress");
+  ExpectTextsFit(progress, dpi(), "uninstall progress");
   // The status line follows the removal's steps (and shows each removed file on the way).
   const std::vector<std::string> steps = {"Removing file associations...", "Removing fonts...",
                                           "Removing files...", "Removing registry entries..."};
@@ -113,8 +127,8 @@ TEST_F(WizardRoadE2E, TheUninstallerAsksShowsItsProgressAndTellsTheEnd) {
     EXPECT_LT(std::find(steps.begin(), steps.end(), seen[i - 1]),
               std::find(steps.begin(), steps.end(), seen[i]));
   }
-  EXPECT_EQ(Answer(run, "Uninstallation Complete", kBoxOk),
-            "Wizard Removal has been removed from your computer.");
+  EXPECT_EQ(Answer(run, "Uninstallation Complete", kBoxOk, "uninstall-end-box"),
+            name + " has been removed from your computer.");
   DWORD code = 99;
   ASSERT_TRUE(run.WaitForExit(60000, &code));
   EXPECT_EQ(code, 0u);
@@ -122,27 +136,27 @@ TEST_F(WizardRoadE2E, TheUninstallerAsksShowsItsProgressAndTellsTheEnd) {
   EXPECT_FALSE(ProductKeyExists(name));
 }
 
-TEST_F(WizardRoadE2E, TheExistingInstallationQuestionNamesTheVersionsAndNoEndsTheWizard) {
-  ProjectFolder folder("road-existing");
-  const std::string name = "Wizard Existing";
+TEST_P(WizardRoadAtDpiE2E, TheExistingInstallationQuestionNamesTheVersionsAndNoEndsTheWizard) {
+  ProjectFolder folder("road-existing-" + std::to_string(dpi()));
+  const std::string name = Named("Wizard Existing");
   InstallQuietly(Build(folder, Project(name, "1.5"), "v15"));
   const struct {
     const char* version;
-    const char* first_line;
+    std::string first_line;
   } cases[] = {
-      {"1.5", "This version of Wizard Existing is already installed in this folder:"},
-      {"1.10", "An older version of Wizard Existing is installed in this folder:"},
-      {"1.2", "A newer version of Wizard Existing is installed in this folder:"},
+      {"1.5", "This version of " + name + " is already installed in this folder:"},
+      {"1.10", "An older version of " + name + " is installed in this folder:"},
+      {"1.2", "A newer version of " + name + " is installed in this folder:"},
   };
   for (const auto& c : cases) {
     const std::string installer =
         Build(folder, Project(name, c.version), std::string("v") + c.version);
     EngineRun run;
     ASSERT_TRUE(run.StartProgram(installer, ""));
-    EXPECT_EQ(Answer(run, "Existing Installation", IDNO),
-              std::string(c.first_line) + "\r\nC:\\VT\\" + name +
-                  "\r\n\r\nDo you want to install Wizard Existing over the existing "
-                  "installation?")
+    EXPECT_EQ(Answer(run, "Existing Installation", IDNO,
+                     &c == cases ? "existing-installation-question" : ""),
+              c.first_line + "\r\nC:\\VT\\" + name + "\r\n\r\nDo you want to install " +
+                  name + " over the existing installation?")
         << c.version;
     ExpectEndsWith(run, 1);  // No ends without a further box
   }
@@ -152,7 +166,7 @@ TEST_F(WizardRoadE2E, TheExistingInstallationQuestionNamesTheVersionsAndNoEndsTh
   EngineRun run;
   ASSERT_TRUE(run.StartProgram(plain, ""));
   const std::string text = Answer(run, "Existing Installation", kBoxYes);
-  EXPECT_EQ(text.rfind("Wizard Existing is already installed in this folder:\r\n", 0), 0u)
+  EXPECT_EQ(text.rfind(name + " is already installed in this folder:\r\n", 0), 0u)
       << text;
   // Yes takes the installed folder: no directory page.
   FinishNotice(run.id(), name);
@@ -160,9 +174,9 @@ TEST_F(WizardRoadE2E, TheExistingInstallationQuestionNamesTheVersionsAndNoEndsTh
   EXPECT_EQ(UninstallValue(name, "DisplayVersion"), "9.0");
 }
 
-TEST_F(WizardRoadE2E, AMustUninstallCopyIsHandedToItsUninstallerAndTheInstallerComesBack) {
-  ProjectFolder folder("road-handover");
-  const std::string name = "Wizard Handover";
+TEST_P(WizardRoadAtDpiE2E, AMustUninstallCopyIsHandedToItsUninstallerAndTheInstallerComesBack) {
+  ProjectFolder folder("road-handover-" + std::to_string(dpi()));
+  const std::string name = Named("Wizard Handover");
   InstallQuietly(Build(folder, Project(name, "1.0"), "old"));
   const std::string installer =
       Build(folder, Project(name, "2.0", "uninstall_first = true\n"), "handover-new");
@@ -173,14 +187,15 @@ TEST_F(WizardRoadE2E, AMustUninstallCopyIsHandedToItsUninstallerAndTheInstallerC
     ASSERT_TRUE(run.StartProgram(installer, ""));
     const Window page = WaitFor(run, "Error");
     EXPECT_EQ(TextOf(page, 1009),
-              "An earlier version of Wizard Handover is installed on this computer.  It must be "
-              "uninstalled before this version can be installed.");
+              "An earlier version of " + name +
+                  " is installed on this computer.  It must be uninstalled before this version "
+                  "can be installed.");
     EXPECT_EQ(TextOf(page, kOk), "&Uninstall");
     EXPECT_EQ(TextOf(page, kCancel), "&Cancel");
-    ExpectTextsFit(page, 96, "must uninstall");
+    ExpectTextsFit(page, dpi(), "must uninstall");
     Press(run, page, kCancel);
-    EXPECT_EQ(Answer(run, "Wizard Handover Setup", kBoxOk),
-              "The installation of Wizard Handover has been cancelled.");
+    EXPECT_EQ(Answer(run, name + " Setup", kBoxOk, "cancelled-box"),
+              "The installation of " + name + " has been cancelled.");
     ExpectEndsWith(run, 1);
     EXPECT_EQ(UninstallValue(name, "DisplayVersion"), "1.0");
   }
@@ -218,6 +233,11 @@ TEST_F(WizardRoadE2E, AMustUninstallCopyIsHandedToItsUninstallerAndTheInstallerC
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(Dpi, WizardRoadAtDpiE2E, ::testing::Values(96, 144),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "At" + std::to_string(info.param);
+                         });
+
 // A second language whose texts are longer than the English ones.
 const char kLongGerman[] =
     "[[language]]\n"
@@ -240,7 +260,7 @@ class WizardLanguageE2E : public ::testing::TestWithParam<int> {};
 TEST_P(WizardLanguageE2E, TheLanguagePageRelabelsItselfAtOnceAndTheChoiceCarriesOn) {
   const int dpi = GetParam();
   SetLogPixels(dpi);
-  ShotPrefix() = "language-";
+  ShotPrefix() = "language-" + std::to_string(dpi) + "-";
   ProjectFolder folder("road-language-" + std::to_string(dpi));
   const std::string name = "Wizard Language " + std::to_string(dpi);
   const std::string installer =
@@ -349,6 +369,110 @@ TEST_F(WizardRoadE2E, BrowseOffersTheFolderBrowserAndTakesTheChosenFolder) {
   Press(run, directory, kCancel);
   Answer(run, name + " Setup", kBoxOk);
   ExpectEndsWith(run, 1);
+}
+
+// The installer's background window of the run.
+Window BackgroundWindow(const EngineRun& run) {
+  for (const Window& w : ui_driver::ListWindows(run.id())) {
+    if (w.class_name == "ZOV Window Class") return w;
+  }
+  ADD_FAILURE() << "no installer window";
+  return Window();
+}
+
+// Whether the page becomes the foreground window again within a while.
+bool ComesForward(const Window& page) {
+  for (int i = 0; i < 100; ++i) {
+    if (GetForegroundWindow() == page.handle) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+// Makes the window the foreground window, as a click on it would, and waits until its thread
+// has taken the activation (the sent message comes after the activation's own).
+void ActivateFromOutside(const Window& window) {
+  ASSERT_TRUE(SetForegroundWindow(window.handle));
+  DWORD_PTR answer = 0;
+  ASSERT_NE(SendMessageTimeoutW(window.handle, WM_NULL, 0, 0, SMTO_NORMAL, kWaitMs, &answer), 0);
+}
+
+// A click on the background window (which has nothing to click) gives the activation back to
+// the page on it, a modal page or the modeless progress page, so that its caption stays active
+// and the keys go to it.
+TEST_F(WizardRoadE2E, ActivatingTheBackgroundWindowBringsThePageForward) {
+  ProjectFolder folder("road-activation");
+  const std::string name = "Wizard Activation";
+  const std::string installer = Build(
+      folder,
+      Project(name, "1.0", "",
+              "[install]\nstatus_delay = 1500\n[[readme]]\ntext = \"Read me.\"\n"),
+      "activation");
+  EngineRun run;
+  ASSERT_TRUE(run.StartProgram(installer, ""));
+  const Window readme = WaitFor(run, "Read Me");
+  ASSERT_TRUE(ComesForward(readme)) << "the readme page is not active when it opens";
+  const Window background = BackgroundWindow(run);
+  ASSERT_NE(background.handle, nullptr);
+  ActivateFromOutside(background);
+  EXPECT_TRUE(ComesForward(readme)) << "the background window kept the activation";
+  Press(run, readme, kOk);
+  Press(run, WaitFor(run, "Installation Folder"), kOk);
+  const Window progress = WaitFor(run, "Installing files...");
+  ASSERT_TRUE(ComesForward(progress)) << "the progress page is not active when it opens";
+  ActivateFromOutside(background);
+  EXPECT_TRUE(ComesForward(progress)) << "the background window kept the activation";
+  FinishNotice(run.id(), name);
+  ExpectEndsWith(run, 1);
+}
+
+// A page or box that opens while another program holds the foreground (here a window of the
+// test, as a helper program of the installation might) takes the foreground and is drawn active:
+// the summary page, or without it the completion box, opens after the progress page lost the
+// foreground.
+TEST_F(WizardRoadE2E, APageOrBoxOpeningWhileAnotherProgramIsInFrontTakesTheForeground) {
+  const struct {
+    const char* tag;
+    bool summary;  // the summary page (the log offered), else the completion box
+  } cases[] = {{"summary", true}, {"box", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    ProjectFolder folder(std::string("road-foreground-") + c.tag);
+    const std::string name = std::string("Wizard Foreground ") + c.tag;
+    const std::string installer =
+        Build(folder,
+              Project(name, "1.0", c.summary ? "offer_log = true\n" : "",
+                      "[install]\nstatus_delay = 1500\n"),
+              "foreground");
+    EngineRun run;
+    ASSERT_TRUE(run.StartProgram(installer, ""));
+    Press(run, WaitFor(run, "Installation Folder"), kOk);
+    const Window progress = WaitFor(run, "Installing files...");
+    ASSERT_TRUE(BecomesForeground(progress.handle));
+    HWND other = CreateWindowExW(0, L"STATIC", L"Another program", WS_POPUP | WS_VISIBLE, 0, 0,
+                                 80, 40, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(other, nullptr);
+    SetForegroundWindow(other);
+    ASSERT_EQ(GetForegroundWindow(), other);
+    Window end;
+    if (c.summary) {
+      for (int i = 0; i < kWaitMs / 100 && ui_driver::FindControl(end, 1027) == nullptr; ++i) {
+        for (const Window& w : ui_driver::ListWindows(run.id())) {
+          if (w.visible && ui_driver::FindControl(w, 1027) != nullptr) end = w;
+        }
+        Sleep(100);
+      }
+      ASSERT_NE(ui_driver::FindControl(end, 1027), nullptr) << "no summary page";
+    } else {
+      std::string text;
+      ASSERT_TRUE(WaitForMessageBox(run.id(), "Installation Complete", kWaitMs, &text, &end));
+    }
+    EXPECT_TRUE(BecomesForeground(end.handle)) << "it stayed behind";
+    EXPECT_TRUE(BecomesDrawnActive(end)) << "it is drawn inactive";
+    DestroyWindow(other);
+    ASSERT_TRUE(ui_driver::PressButton(end, c.summary ? kOk : kBoxOk));
+    ExpectEndsWith(run, 1);
+  }
 }
 
 // Starts the window holder on a file of its own; true once it holds it.
