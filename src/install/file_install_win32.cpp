@@ -16,6 +16,7 @@
 #include "engine/installation_state.h"
 #include "engine/path_variables.h"
 #include "engine/progress.h"
+#include "engine/rollback_journal.h"
 #include "engine/system_folders.h"
 #include "engine/uninstall_record.h"
 #include "install/component_registration.h"
@@ -62,6 +63,12 @@ bool ExpandVariables(core::String* text) { return engine::ExpandPathVariables(te
 // --- deletion rules ---
 
 void DeleteListedFile(const core::String& path, uint32_t rule_options) {
+  // Before the point of no return a deleted file is only renamed aside, attributes and all, so
+  // that a cancelled installation can bring it back.
+  if (engine::DeleteKeepingAside(path)) {
+    engine::WriteFormat("Deleted file: %s\r\n", path.Text());
+    return;
+  }
   core::ClearAttributes(path, kProtectingAttributes);
   if (core::DeleteFile(path, 0)) {
     engine::WriteFormat("Deleted file: %s\r\n", path.Text());
@@ -75,6 +82,7 @@ void DeleteListedFile(const core::String& path, uint32_t rule_options) {
   engine::WriteFormat("File '%s' will be deleted after rebooting: %s\r\n\r\n", path.Text(), reason.Text());
   if (core::DeleteFile(path, core::FDEL_AT_RESTART)) {
     payload::Settings().F1 |= payload::kF1RestartRequired;
+    engine::JournalScheduledMove(core::String(), path);
   } else {
     engine::AddFailure("Failed to register '%s' for deletion: %s\r\n\r\n", path.Text(),
                core::LastErrorMessage().Text());
@@ -107,7 +115,10 @@ core::Array<core::String> ListRuleFiles(const payload::FileDeletion& rule,
 
 // --- writing ---
 
+// A confirmed Cancel stops a long write between its pieces (the delivery dispatches the
+// window messages between them): the rollback removes what was written.
 bool WriteToFile(void* context, const char* piece, int length) {
+  if (engine::CancelRequested() && engine::InstallationJournal().IsOpen()) return false;
   return static_cast<core::File*>(context)->Write(piece, length);
 }
 
@@ -216,6 +227,7 @@ bool ReplaceAtRestart(const core::String& destination, payload::FileContents& co
   const core::String short_temporary = core::ShortPath(temporary);
   if (core::MoveFile(short_temporary, destination, core::FMOVE_AT_RESTART)) {
     payload::Settings().F1 |= payload::kF1RestartRequired;
+    engine::JournalScheduledMove(temporary, destination);
     text->AppendFormat(kRegisteredForReplacement, destination.Text(), temporary.Text());
     engine::WriteString(*text);
     return true;
@@ -286,7 +298,9 @@ void FinishWrittenFile(const core::String& destination, const core::FileTimestam
 void PrepareNextAttempt(const core::String& destination, int attempt, DWORD error,
                         bool clear_attributes) {
   if (attempt == 1) {
-    if (error == ERROR_PATH_NOT_FOUND) core::CreateDirectories(core::DirectoryPart(destination));
+    if (error == ERROR_PATH_NOT_FOUND) {
+      engine::CreateDirectoriesJournaled(core::DirectoryPart(destination));
+    }
     if (clear_attributes) core::ClearAttributes(destination, kProtectingAttributes);
     Sleep(kRetryWaitMs);
   } else if (attempt == 2) {
@@ -409,7 +423,7 @@ bool PrepareFolder(const payload::FileRecord& record, const Destination& destina
   if (!destination.in_product_folders) return true;
   const core::String folder = core::DirectoryPart(destination.path);
   if (core::SamePath(folder, engine::Options().installation_directory)) return true;
-  if (!core::CreateDirectories(folder)) {
+  if (!engine::CreateDirectoriesJournaled(folder)) {
     const core::String reason = core::LastErrorMessage();
     engine::AddFailure("%s %s\r\n%s\r\n\r\nNot installed: %s\r\n\r\n",
                payload::LanguageString(kStringCannotCreateFolder).Text(), folder.Text(),
@@ -543,9 +557,25 @@ FileDataResult InstallFileData(const core::String& destination, payload::FileCon
   const uint32_t F1 = payload::Settings().F1;
   const bool verify = (F1 & payload::kF1VerifyWrites) != 0;
   FileDataResult result;
+  // Before the point of no return the run journals what it writes: an existing file is kept
+  // aside first (put back if no attempt succeeds), a new one is journaled to be deleted.
+  bool kept_aside = false;
+  if (engine::InstallationJournal().IsOpen()) {
+    if (core::GetAttributes(destination) != core::kNoAttributes) {
+      kept_aside = engine::KeepAside(destination);
+    } else {
+      engine::JournalCreatedFile(destination);
+    }
+  }
   DWORD error = 0;
   for (int attempt = 1; attempt <= kWriteAttempts; ++attempt) {
     const WriteOutcome outcome = WriteOnce(destination, contents, size, time, verify, &error);
+    // A write stopped by a confirmed Cancel is neither retried nor reported: the installation
+    // rolls back at the next safe point.
+    if (outcome != WriteOutcome::kWritten && engine::CancelRequested() &&
+        engine::InstallationJournal().IsOpen()) {
+      return result;
+    }
     if (outcome == WriteOutcome::kWritten) {
       FinishWrittenFile(destination, time, attributes, verify);
       result.installed = true;
@@ -553,6 +583,8 @@ FileDataResult InstallFileData(const core::String& destination, payload::FileCon
     }
     if (outcome == WriteOutcome::kMismatch) {
       // A mismatch is tried again at once; after the last attempt it is reported as it is.
+      // The file stays as written, as it would without the journal; its aside goes at the
+      // point of no return.
       if (attempt < kWriteAttempts) continue;
       engine::AddFailure("%s %s\r\n%s\r\n\r\n",
                  payload::LanguageString(kStringCannotWriteFile).Text(), destination.Text(),
@@ -561,6 +593,7 @@ FileDataResult InstallFileData(const core::String& destination, payload::FileCon
     }
     PrepareNextAttempt(destination, attempt, error, (F1 & payload::kF1ClearAttributes) != 0);
   }
+  if (kept_aside) engine::PutBackAside(destination);
   const bool may_replace = existed_before || (F1 & payload::kF1ReplaceNewAtRestart) != 0;
   result.replaced_at_restart =
       ReplaceOrReportUnwritable(destination, contents, error, may_replace);
