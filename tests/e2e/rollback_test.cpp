@@ -243,6 +243,51 @@ TEST_F(RollbackE2E, CancelInTheFilePhaseOfAReinstallationBringsTheEarlierOneBack
   EXPECT_TRUE(before == after) << Describe(before, after);
 }
 
+// Past the file phase the run changes what it cannot take back (the registry, shortcuts, the
+// uninstall registration): the progress page's Cancel is disabled by then, and a click or Esc
+// that reaches it changes nothing; the installation completes.
+TEST_F(RollbackE2E, AfterTheFilePhaseCancelIsDisabledAndTheInstallationCompletes) {
+  const std::string name = "Rollback Late";
+  const std::string directory = "C:\\VT\\" + name;
+  ProjectFolder folder("rollback-late");
+  folder.Add("payload/one.txt", "one\r\n");
+  // The status delay keeps the page open for a while after the uninstall registration.
+  const std::string installer = folder.Build(
+      Project(name, "1.0",
+              "[install]\nstatus_delay = 3000\n[[file]]\nsource = \"payload/one.txt\"\n"),
+      "late");
+  ASSERT_FALSE(installer.empty());
+  RemoveTree(directory);
+
+  EngineRun run;
+  ASSERT_TRUE(run.StartProgram(installer, ""));
+  const Window progress = WaitFor(run, "Installing files...");
+  bool checked = false;
+  const DWORD start = GetTickCount();
+  while (!checked && GetTickCount() - start < static_cast<DWORD>(kWaitMs)) {
+    Frozen frozen(run.id());
+    ASSERT_TRUE(frozen.ok());
+    if (!ProductKeyExists(name)) continue;
+    ASSERT_TRUE(IsWindow(progress.handle)) << "the page closed before the test could look";
+    HWND cancel = GetDlgItem(progress.handle, kCancel);
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_FALSE(IsWindowEnabled(cancel));
+    PostMessageW(cancel, BM_CLICK, 0, 0);
+    PressKey(progress, VK_ESCAPE);
+    checked = true;
+  }
+  ASSERT_TRUE(checked) << "the uninstall registration never came";
+  // No question comes: the next box is the completion notice.
+  std::string text;
+  Window box;
+  ASSERT_TRUE(WaitForMessageBox(run.id(), "Installation Complete", 60000, &text, &box));
+  EXPECT_EQ(text, name + " has been installed successfully.");
+  ASSERT_TRUE(ui_driver::PressButton(box, kBoxOk));
+  ExpectEndsWith(run, 1);
+  EXPECT_EQ(ReadFileText(directory + "\\one.txt"), "one\r\n");
+  EXPECT_TRUE(PathExists(directory + "\\Uninstall\\Uninstall.DAT"));
+}
+
 // The archive continues in a volume that is missing: the question comes while the archive is
 // read, after the run created the installation folder; Cancel there, confirmed, leaves nothing.
 TEST_F(RollbackE2E, CancelAtTheVolumeQuestionLeavesNothingInstalled) {
