@@ -115,18 +115,30 @@ core::Array<core::String> ListRuleFiles(const payload::FileDeletion& rule,
 
 // --- writing ---
 
-// A confirmed Cancel stops a long write between its pieces (the delivery dispatches the
-// window messages between them): the rollback removes what was written.
+// Where the pieces go, and whether a confirmed Cancel may stop the write between two of them
+// (the delivery dispatches the window messages between pieces): only when the rollback can
+// remove or put back what was written. A file that could not be kept aside is written whole.
+struct WriteSink {
+  core::File* file;
+  bool may_stop;
+};
+
+bool StoppedByCancel(bool may_stop) {
+  return may_stop && engine::CancelRequested() && engine::InstallationJournal().IsOpen();
+}
+
 bool WriteToFile(void* context, const char* piece, int length) {
-  if (engine::CancelRequested() && engine::InstallationJournal().IsOpen()) return false;
-  return static_cast<core::File*>(context)->Write(piece, length);
+  const WriteSink* sink = static_cast<const WriteSink*>(context);
+  if (StoppedByCancel(sink->may_stop)) return false;
+  return sink->file->Write(piece, length);
 }
 
 // Writes the contents piece by piece. A delivery whose bytes no longer match the checksum that
 // was tested before writing began (the installer changed on its medium) leaves nothing behind:
 // the partial file is removed and the installation stops as for any damaged file (100).
-bool WriteContents(core::File* file, payload::FileContents& contents) {
-  const payload::FileContents::Delivery delivery = contents.Deliver(&WriteToFile, file);
+bool WriteContents(core::File* file, payload::FileContents& contents, bool may_stop) {
+  WriteSink sink{file, may_stop};
+  const payload::FileContents::Delivery delivery = contents.Deliver(&WriteToFile, &sink);
   if (delivery == payload::FileContents::Delivery::kChecksumFailed) {
     const core::String name = file->Name();
     file->Close();
@@ -211,7 +223,7 @@ bool ReplaceAtRestart(const core::String& destination, payload::FileContents& co
   if (!temporary.IsEmpty()) {
     core::File file;
     saved = file.Open(temporary, core::FOPEN_FOR_WRITING) == core::FILE_OK &&
-            WriteContents(&file, contents);
+            WriteContents(&file, contents, true);
     const DWORD error = GetLastError();
     file.Close();
     SetLastError(error);
@@ -253,13 +265,13 @@ enum class WriteOutcome {
 // the comparison when the contents differ.
 WriteOutcome WriteOnce(const core::String& destination, payload::FileContents& contents,
                        int64_t size, const core::FileTimestamp& time, bool verify,
-                       DWORD* error) {
+                       bool may_stop, DWORD* error) {
   core::File file;
   if (file.Open(destination, core::FOPEN_FOR_WRITING) != core::FILE_OK) {
     *error = GetLastError();
     return WriteOutcome::kFailed;
   }
-  const bool written = WriteContents(&file, contents);
+  const bool written = WriteContents(&file, contents, may_stop);
   *error = GetLastError();
   if (written && !verify) SetTimesThroughHandle(file, time);
   file.Close();
@@ -560,22 +572,23 @@ FileDataResult InstallFileData(const core::String& destination, payload::FileCon
   // Before the point of no return the run journals what it writes: an existing file is kept
   // aside first (put back if no attempt succeeds), a new one is journaled to be deleted.
   bool kept_aside = false;
+  bool journaled = false;
   if (engine::InstallationJournal().IsOpen()) {
     if (core::GetAttributes(destination) != core::kNoAttributes) {
       kept_aside = engine::KeepAside(destination);
+      journaled = kept_aside;
     } else {
       engine::JournalCreatedFile(destination);
+      journaled = true;
     }
   }
   DWORD error = 0;
   for (int attempt = 1; attempt <= kWriteAttempts; ++attempt) {
-    const WriteOutcome outcome = WriteOnce(destination, contents, size, time, verify, &error);
+    const WriteOutcome outcome =
+        WriteOnce(destination, contents, size, time, verify, journaled, &error);
     // A write stopped by a confirmed Cancel is neither retried nor reported: the installation
     // rolls back at the next safe point.
-    if (outcome != WriteOutcome::kWritten && engine::CancelRequested() &&
-        engine::InstallationJournal().IsOpen()) {
-      return result;
-    }
+    if (outcome != WriteOutcome::kWritten && StoppedByCancel(journaled)) return result;
     if (outcome == WriteOutcome::kWritten) {
       FinishWrittenFile(destination, time, attributes, verify);
       result.installed = true;
