@@ -22,7 +22,14 @@ constexpr int kAsideNames = 0x10000;
 constexpr char kSessionManagerKey[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
 constexpr char kPendingValue[] = "PendingFileRenameOperations";
 
-bool FolderExists(const core::String& folder) { return core::DirectoryExists(folder); }
+// One attribute lookup: the file phase asks this for every file's folder, and changing into the
+// folder (as core::DirectoryExists does) costs far more under load.
+bool FolderExists(const core::String& folder) {
+  const DWORD saved_error = GetLastError();
+  const DWORD attributes = GetFileAttributesA(folder.Text());
+  SetLastError(saved_error);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
 
 // A free aside name in the file's folder, starting at a number drawn from the tick count so that
 // a folder with a few leftovers is not probed name by name. Empty when none is free.
@@ -281,7 +288,7 @@ bool CreateDirectoriesJournaled(const core::String& directory) {
   const bool created = core::CreateDirectories(directory);
   const DWORD error = GetLastError();
   for (int i = 0; i < missing.Count(); ++i) {
-    if (!core::DirectoryExists(missing[i])) break;
+    if (!FolderExists(missing[i])) break;
     RollbackEntry entry;
     entry.kind = RollbackKind::kCreatedFolder;
     entry.path = missing[i];
