@@ -48,6 +48,7 @@ class RollbackJournal {
   void Close() {
     open_ = false;
     entries_.Clear();
+    known_folder_.Clear();
   }
   bool IsOpen() const { return open_; }
   // Adds the entry when open; false (nothing kept) otherwise.
@@ -57,10 +58,15 @@ class RollbackJournal {
   bool DropLatest(RollbackKind kind, const core::String& path, RollbackEntry* removed);
   int Count() const { return entries_.Count(); }
   const RollbackEntry& At(int index) const { return entries_.At(index); }
+  // The folder that the last journaled folder creation left in place (empty: none); forgotten
+  // when the journal closes.
+  const core::String& known_folder() const { return known_folder_; }
+  void set_known_folder(const core::String& folder) { known_folder_ = folder; }
 
  private:
   bool open_ = false;
   core::Vector<RollbackEntry> entries_;
+  core::String known_folder_;
 };
 
 // The aside name number n (0..65535) in folder: folder\~vrbNNNN.tmp with four upper-case hex

@@ -284,6 +284,10 @@ void JournalFontResource(const core::String& file_name) {
 bool CreateDirectoriesJournaled(const core::String& directory) {
   RollbackJournal& journal = InstallationJournal();
   if (!journal.IsOpen()) return core::CreateDirectories(directory);
+  // Files come folder by folder: the folder of the file before needs no second look.
+  if (!journal.known_folder().IsEmpty() && journal.known_folder().EqualsNoCase(directory)) {
+    return core::CreateDirectories(directory);
+  }
   const core::Vector<core::String> missing = MissingFolders(directory, &FolderExists);
   const bool created = core::CreateDirectories(directory);
   const DWORD error = GetLastError();
@@ -294,6 +298,7 @@ bool CreateDirectoriesJournaled(const core::String& directory) {
     entry.path = missing[i];
     journal.Add(entry);
   }
+  journal.set_known_folder(created ? directory : core::String());
   SetLastError(error);
   return created;
 }

@@ -574,7 +574,7 @@ FileDataResult InstallFileData(const core::String& destination, payload::FileCon
   bool kept_aside = false;
   bool journaled = false;
   if (engine::InstallationJournal().IsOpen()) {
-    if (core::GetAttributes(destination) != core::kNoAttributes) {
+    if (existed_before) {
       kept_aside = engine::KeepAside(destination);
       journaled = kept_aside;
     } else {

@@ -289,18 +289,21 @@ TEST_F(RollbackJournalWin32, ACopyAsideOfAFileThatCouldNotBeWrittenIsDroppedAtOn
   MakeBytes("shared.dll", kOldBytes);
   const String path = Path("shared.dll");
   // Open for reading with read sharing only, as a loaded library is: it can be copied but not
-  // moved aside, and not written.
+  // moved aside, and not written; its new contents wait for the restart instead.
   HANDLE reader = CreateFileA(path.Text(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               0, nullptr);
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
   const install::FileDataResult result = install::InstallFileData(
-      path, "new", 3, core::FileTimestamp(), core::kNoAttributes, false);
+      path, "new", 3, core::FileTimestamp(), core::kNoAttributes, true);
   EXPECT_FALSE(result.installed);
-  EXPECT_FALSE(result.replaced_at_restart);
+  EXPECT_TRUE(result.replaced_at_restart);
   EXPECT_EQ(AsideCount(), 0) << "the copy of an unwritten file is not kept";
-  EXPECT_EQ(InstallationJournal().Count(), 0);
+  ASSERT_EQ(InstallationJournal().Count(), 1);
+  EXPECT_EQ(InstallationJournal().At(0).kind, RollbackKind::kScheduledMove);
+  RollBackJournal(InstallationJournal());
   CloseHandle(reader);
   EXPECT_EQ(Bytes("shared.dll"), kOldBytes);
+  EXPECT_EQ(Listing(), std::vector<std::string>{"shared.dll"});
 }
 
 // Contents in four pieces; a Cancel is confirmed while the first one is written, as the window
@@ -338,7 +341,9 @@ TEST_F(RollbackJournalWin32, AConfirmedCancelStopsALongWriteBetweenPieces) {
 
     RollBackJournal(InstallationJournal());
     EXPECT_EQ(Listing(), before);
-    if (existing) EXPECT_EQ(Bytes("big.bin"), kOldBytes);
+    if (existing) {
+      EXPECT_EQ(Bytes("big.bin"), kOldBytes);
+    }
   }
 }
 
