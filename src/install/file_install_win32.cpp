@@ -343,6 +343,21 @@ bool ReplaceOrReportUnwritable(const core::String& destination, payload::FileCon
   return false;
 }
 
+// Before the point of no return the run journals what it writes: an existing file is kept
+// aside first (*kept_aside; put back if no attempt succeeds), a new one is journaled to be
+// deleted. True when a rollback can undo the write (the journal holds it).
+bool JournalBeforeWrite(const core::String& destination, bool existed_before, bool* kept_aside) {
+  if (!engine::InstallationJournal().IsOpen()) return false;
+  if (existed_before) {
+    *kept_aside = engine::KeepAside(destination);
+    if (*kept_aside) return true;
+    // Gone since the caller looked: it is a new file after all.
+    if (core::GetAttributes(destination) != core::kNoAttributes) return false;
+  }
+  engine::JournalCreatedFile(destination);
+  return true;
+}
+
 // --- one record ---
 
 DestinationFolders FoldersFor(uint32_t kind) {
@@ -569,19 +584,8 @@ FileDataResult InstallFileData(const core::String& destination, payload::FileCon
   const uint32_t F1 = payload::Settings().F1;
   const bool verify = (F1 & payload::kF1VerifyWrites) != 0;
   FileDataResult result;
-  // Before the point of no return the run journals what it writes: an existing file is kept
-  // aside first (put back if no attempt succeeds), a new one is journaled to be deleted.
   bool kept_aside = false;
-  bool journaled = false;
-  if (engine::InstallationJournal().IsOpen()) {
-    if (existed_before) {
-      kept_aside = engine::KeepAside(destination);
-      journaled = kept_aside;
-    } else {
-      engine::JournalCreatedFile(destination);
-      journaled = true;
-    }
-  }
+  const bool journaled = JournalBeforeWrite(destination, existed_before, &kept_aside);
   DWORD error = 0;
   for (int attempt = 1; attempt <= kWriteAttempts; ++attempt) {
     const WriteOutcome outcome =
