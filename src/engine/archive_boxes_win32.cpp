@@ -5,6 +5,7 @@
 #include "engine/command_line.h"
 #include "engine/exit.h"
 #include "engine/message_box.h"
+#include "engine/rollback_journal.h"
 #include "payload/archive_hooks.h"
 #include "payload/language.h"
 #include "payload/language_ids.h"
@@ -25,6 +26,9 @@ void ConfirmCancel() {
   const core::String text = payload::LanguageString(kStringConfirmCancel);
   const core::String caption = payload::LanguageString(kStringQuestionCaption);
   if (ShowMessage(text.Text(), caption.Text(), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+  // The question comes while the archive is read, before the point of no return: what the run
+  // changed so far goes back before the box says that the installation was cancelled.
+  RollBackInstallation();
   if (!Options().automatic_mode) {
     const core::String notice = payload::LanguageString(kStringInstallationCancelled);
     const core::String notice_caption = payload::LanguageString(kStringInstallerCaption);

@@ -55,6 +55,9 @@ class RestorePoint {
   // function was never found; otherwise the call's success (false after a fault). The held
   // number is cleared.
   bool Commit();
+  // Ends the begun point as a cancelled operation, so that System Restore drops it; the same
+  // results as Commit.
+  bool Cancel();
   int64_t sequence_number() const { return sequence_number_; }
 
  private:

@@ -193,13 +193,14 @@ struct CommitCall {
   SetRestorePointFunction function;
   int64_t sequence_number;
   bool result;
+  DWORD point_type;  // APPLICATION_INSTALL to keep the point, CANCELLED_OPERATION to drop it
 };
 
 void CommitGuarded(void* context) {
   CommitCall* call = static_cast<CommitCall*>(context);
   RESTOREPOINTINFOW info = {};
   info.dwEventType = END_SYSTEM_CHANGE;
-  info.dwRestorePtType = APPLICATION_INSTALL;
+  info.dwRestorePtType = call->point_type;
   info.llSequenceNumber = call->sequence_number;
   STATEMGRSTATUS status = {};
   call->result = call->function(&info, &status) != FALSE;
@@ -209,7 +210,14 @@ void CommitGuarded(void* context) {
 
 bool RestorePoint::Commit() {
   if (sequence_number_ == 0 || function_ == nullptr) return false;
-  CommitCall call{function_, sequence_number_, false};
+  CommitCall call{function_, sequence_number_, false, APPLICATION_INSTALL};
+  sequence_number_ = 0;
+  return core::CallWithFaultGuard(&CommitGuarded, &call) && call.result;
+}
+
+bool RestorePoint::Cancel() {
+  if (sequence_number_ == 0 || function_ == nullptr) return false;
+  CommitCall call{function_, sequence_number_, false, CANCELLED_OPERATION};
   sequence_number_ = 0;
   return core::CallWithFaultGuard(&CommitGuarded, &call) && call.result;
 }

@@ -19,6 +19,7 @@
 #include "engine/install_log.h"
 #include "engine/installation_state.h"
 #include "engine/path_variables.h"
+#include "engine/rollback_journal.h"
 #include "engine/uninstall_record.h"
 #include "engine/window_state.h"
 #include "payload/payload_state.h"
@@ -47,6 +48,10 @@ struct State {
   InstallationValueSources installation_values = DefaultInstallationValueSources();
   // The installer window's title fallback and background pictures (InstallerWindow... of ui).
   WindowState window;
+  // What the installation changed before its point of no return (InstallationJournal()), and
+  // whether the progress page's Cancel was confirmed (CancelRequested()).
+  RollbackJournal rollback;
+  bool cancel_requested = false;
 #ifdef _WIN32
   ProcessHandles process;               // Process()
   ProgressPageHandles progress_page;    // ProgressPage()

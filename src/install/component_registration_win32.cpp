@@ -14,6 +14,7 @@
 #include "engine/install_log.h"
 #include "engine/installation_state.h"
 #include "engine/process_state_win32.h"
+#include "engine/rollback_journal.h"
 #include "engine/system_folders.h"
 #include "engine/type_library.h"
 #include "engine/uninstall_record.h"
@@ -174,6 +175,8 @@ void RegisterInstallerPackage(const payload::FileRecord& record, const core::Str
 
 void RegisterApplet(const payload::FileRecord& record, const core::String& path) {
   engine::WritePieces("Registering control panel applet \"", path, "\"...");
+  // The bracketed key path without its "\HKLM\" root, for the rollback journal.
+  engine::JournalRegistryValue(HKEY_LOCAL_MACHINE, kCplsKeyPath + 6, record.kind_text.Text());
   core::RegistryKey key;
   bool written = key.OpenFullPath(core::String(kCplsKeyPath), core::REGKEY_OPEN_ONLY,
                                   core::kRegistryReadWrite) != 0 &&
@@ -197,12 +200,14 @@ void BindAfterWrite(const core::String& path) {
 }  // namespace
 
 void AddFont(const core::String& registry_name, const core::String& file_name) {
+  engine::JournalRegistryValue(HKEY_LOCAL_MACHINE, FontsKeyPath(core::IsWindowsNT()),
+                               registry_name.Text());
   core::RegistryKey key;
   if (key.Open(HKEY_LOCAL_MACHINE, FontsKeyPath(core::IsWindowsNT()), 0,
                core::kRegistryReadWrite) != 0) {
     key.WriteString(registry_name.Text(), file_name, 0);
   }
-  AddFontResourceA(file_name.Text());
+  if (AddFontResourceA(file_name.Text()) != 0) engine::JournalFontResource(file_name);
   engine::Installation().font_added = true;
 }
 

@@ -32,6 +32,9 @@ struct FileDataResult {
 // the process with corrupt-installer code 5. A file that cannot be written is replaced at the
 // next restart (from a temporary file beside it, which sets the restart-required bit and logs the
 // registration) when existed_before or F1 0x800 allows it and its drive is present.
+// existed_before must say whether the destination exists now: while the rollback journal is
+// open an existing file is kept aside first, and one said not to exist is journaled as new (a
+// rollback deletes it).
 FileDataResult InstallFileData(const core::String& destination, const char* contents,
                                int64_t size, const core::FileTimestamp& time,
                                uint32_t attributes, bool existed_before);

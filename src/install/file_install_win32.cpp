@@ -16,6 +16,7 @@
 #include "engine/installation_state.h"
 #include "engine/path_variables.h"
 #include "engine/progress.h"
+#include "engine/rollback_journal.h"
 #include "engine/system_folders.h"
 #include "engine/uninstall_record.h"
 #include "install/component_registration.h"
@@ -62,6 +63,12 @@ bool ExpandVariables(core::String* text) { return engine::ExpandPathVariables(te
 // --- deletion rules ---
 
 void DeleteListedFile(const core::String& path, uint32_t rule_options) {
+  // Before the point of no return a deleted file is only renamed aside, attributes and all, so
+  // that a cancelled installation can bring it back.
+  if (engine::DeleteKeepingAside(path)) {
+    engine::WriteFormat("Deleted file: %s\r\n", path.Text());
+    return;
+  }
   core::ClearAttributes(path, kProtectingAttributes);
   if (core::DeleteFile(path, 0)) {
     engine::WriteFormat("Deleted file: %s\r\n", path.Text());
@@ -75,6 +82,7 @@ void DeleteListedFile(const core::String& path, uint32_t rule_options) {
   engine::WriteFormat("File '%s' will be deleted after rebooting: %s\r\n\r\n", path.Text(), reason.Text());
   if (core::DeleteFile(path, core::FDEL_AT_RESTART)) {
     payload::Settings().F1 |= payload::kF1RestartRequired;
+    engine::JournalScheduledMove(core::String(), path);
   } else {
     engine::AddFailure("Failed to register '%s' for deletion: %s\r\n\r\n", path.Text(),
                core::LastErrorMessage().Text());
@@ -107,15 +115,30 @@ core::Array<core::String> ListRuleFiles(const payload::FileDeletion& rule,
 
 // --- writing ---
 
+// Where the pieces go, and whether a confirmed Cancel may stop the write between two of them
+// (the delivery dispatches the window messages between pieces): only when the rollback can
+// remove or put back what was written. A file that could not be kept aside is written whole.
+struct WriteSink {
+  core::File* file;
+  bool may_stop;
+};
+
+bool StoppedByCancel(bool may_stop) {
+  return may_stop && engine::CancelRequested() && engine::InstallationJournal().IsOpen();
+}
+
 bool WriteToFile(void* context, const char* piece, int length) {
-  return static_cast<core::File*>(context)->Write(piece, length);
+  const WriteSink* sink = static_cast<const WriteSink*>(context);
+  if (StoppedByCancel(sink->may_stop)) return false;
+  return sink->file->Write(piece, length);
 }
 
 // Writes the contents piece by piece. A delivery whose bytes no longer match the checksum that
 // was tested before writing began (the installer changed on its medium) leaves nothing behind:
 // the partial file is removed and the installation stops as for any damaged file (100).
-bool WriteContents(core::File* file, payload::FileContents& contents) {
-  const payload::FileContents::Delivery delivery = contents.Deliver(&WriteToFile, file);
+bool WriteContents(core::File* file, payload::FileContents& contents, bool may_stop) {
+  WriteSink sink{file, may_stop};
+  const payload::FileContents::Delivery delivery = contents.Deliver(&WriteToFile, &sink);
   if (delivery == payload::FileContents::Delivery::kChecksumFailed) {
     const core::String name = file->Name();
     file->Close();
@@ -200,7 +223,7 @@ bool ReplaceAtRestart(const core::String& destination, payload::FileContents& co
   if (!temporary.IsEmpty()) {
     core::File file;
     saved = file.Open(temporary, core::FOPEN_FOR_WRITING) == core::FILE_OK &&
-            WriteContents(&file, contents);
+            WriteContents(&file, contents, true);
     const DWORD error = GetLastError();
     file.Close();
     SetLastError(error);
@@ -216,6 +239,7 @@ bool ReplaceAtRestart(const core::String& destination, payload::FileContents& co
   const core::String short_temporary = core::ShortPath(temporary);
   if (core::MoveFile(short_temporary, destination, core::FMOVE_AT_RESTART)) {
     payload::Settings().F1 |= payload::kF1RestartRequired;
+    engine::JournalScheduledMove(temporary, destination);
     text->AppendFormat(kRegisteredForReplacement, destination.Text(), temporary.Text());
     engine::WriteString(*text);
     return true;
@@ -241,13 +265,13 @@ enum class WriteOutcome {
 // the comparison when the contents differ.
 WriteOutcome WriteOnce(const core::String& destination, payload::FileContents& contents,
                        int64_t size, const core::FileTimestamp& time, bool verify,
-                       DWORD* error) {
+                       bool may_stop, DWORD* error) {
   core::File file;
   if (file.Open(destination, core::FOPEN_FOR_WRITING) != core::FILE_OK) {
     *error = GetLastError();
     return WriteOutcome::kFailed;
   }
-  const bool written = WriteContents(&file, contents);
+  const bool written = WriteContents(&file, contents, may_stop);
   *error = GetLastError();
   if (written && !verify) SetTimesThroughHandle(file, time);
   file.Close();
@@ -286,7 +310,9 @@ void FinishWrittenFile(const core::String& destination, const core::FileTimestam
 void PrepareNextAttempt(const core::String& destination, int attempt, DWORD error,
                         bool clear_attributes) {
   if (attempt == 1) {
-    if (error == ERROR_PATH_NOT_FOUND) core::CreateDirectories(core::DirectoryPart(destination));
+    if (error == ERROR_PATH_NOT_FOUND) {
+      engine::CreateDirectoriesJournaled(core::DirectoryPart(destination));
+    }
     if (clear_attributes) core::ClearAttributes(destination, kProtectingAttributes);
     Sleep(kRetryWaitMs);
   } else if (attempt == 2) {
@@ -315,6 +341,21 @@ bool ReplaceOrReportUnwritable(const core::String& destination, payload::FileCon
   }
   engine::AddFailure("%s", text.Text());
   return false;
+}
+
+// Before the point of no return the run journals what it writes: an existing file is kept
+// aside first (*kept_aside; put back if no attempt succeeds), a new one is journaled to be
+// deleted. True when a rollback can undo the write (the journal holds it).
+bool JournalBeforeWrite(const core::String& destination, bool existed_before, bool* kept_aside) {
+  if (!engine::InstallationJournal().IsOpen()) return false;
+  if (existed_before) {
+    *kept_aside = engine::KeepAside(destination);
+    if (*kept_aside) return true;
+    // Gone since the caller looked: it is a new file after all.
+    if (core::GetAttributes(destination) != core::kNoAttributes) return false;
+  }
+  engine::JournalCreatedFile(destination);
+  return true;
 }
 
 // --- one record ---
@@ -409,7 +450,7 @@ bool PrepareFolder(const payload::FileRecord& record, const Destination& destina
   if (!destination.in_product_folders) return true;
   const core::String folder = core::DirectoryPart(destination.path);
   if (core::SamePath(folder, engine::Options().installation_directory)) return true;
-  if (!core::CreateDirectories(folder)) {
+  if (!engine::CreateDirectoriesJournaled(folder)) {
     const core::String reason = core::LastErrorMessage();
     engine::AddFailure("%s %s\r\n%s\r\n\r\nNot installed: %s\r\n\r\n",
                payload::LanguageString(kStringCannotCreateFolder).Text(), folder.Text(),
@@ -543,9 +584,15 @@ FileDataResult InstallFileData(const core::String& destination, payload::FileCon
   const uint32_t F1 = payload::Settings().F1;
   const bool verify = (F1 & payload::kF1VerifyWrites) != 0;
   FileDataResult result;
+  bool kept_aside = false;
+  const bool journaled = JournalBeforeWrite(destination, existed_before, &kept_aside);
   DWORD error = 0;
   for (int attempt = 1; attempt <= kWriteAttempts; ++attempt) {
-    const WriteOutcome outcome = WriteOnce(destination, contents, size, time, verify, &error);
+    const WriteOutcome outcome =
+        WriteOnce(destination, contents, size, time, verify, journaled, &error);
+    // A write stopped by a confirmed Cancel is neither retried nor reported: the installation
+    // rolls back at the next safe point.
+    if (outcome != WriteOutcome::kWritten && StoppedByCancel(journaled)) return result;
     if (outcome == WriteOutcome::kWritten) {
       FinishWrittenFile(destination, time, attributes, verify);
       result.installed = true;
@@ -553,6 +600,8 @@ FileDataResult InstallFileData(const core::String& destination, payload::FileCon
     }
     if (outcome == WriteOutcome::kMismatch) {
       // A mismatch is tried again at once; after the last attempt it is reported as it is.
+      // The file stays as written, as it would without the journal; its aside goes at the
+      // point of no return.
       if (attempt < kWriteAttempts) continue;
       engine::AddFailure("%s %s\r\n%s\r\n\r\n",
                  payload::LanguageString(kStringCannotWriteFile).Text(), destination.Text(),
@@ -561,6 +610,7 @@ FileDataResult InstallFileData(const core::String& destination, payload::FileCon
     }
     PrepareNextAttempt(destination, attempt, error, (F1 & payload::kF1ClearAttributes) != 0);
   }
+  if (kept_aside) engine::PutBackAside(destination);
   const bool may_replace = existed_before || (F1 & payload::kF1ReplaceNewAtRestart) != 0;
   result.replaced_at_restart =
       ReplaceOrReportUnwritable(destination, contents, error, may_replace);

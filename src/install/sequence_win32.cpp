@@ -26,6 +26,7 @@
 #include "engine/process_state_win32.h"
 #include "engine/progress.h"
 #include "engine/restore_point.h"
+#include "engine/rollback_journal.h"
 #include "engine/uninstall_record.h"
 #include "install/component_registration.h"
 #include "install/file_install.h"
@@ -73,8 +74,19 @@ constexpr char kPostInstallationBatch[] = "Post-Installation Batch";
 
 core::String String(int n) { return payload::LanguageString(n); }
 
+// A confirmed Cancel of the progress page takes effect here, at a safe point between steps and
+// between files: what the run changed so far goes back, then the installation ends as
+// cancelled (its box unless automatic, exit code 1, no Install.LOG, the step log deleted).
+void HonourCancel() {
+  if (!engine::CancelRequested() || !engine::InstallationJournal().IsOpen()) return;
+  engine::RollBackInstallation();
+  ui::CancelInstallation();
+}
+
 // Assembles the archive (progress 3 to 26 and the status texts come from the
 // reader), applies the deletion rules, then installs every archived file in archive order.
+// The end of the file phase is the point of no return: the progress page's Cancel is disabled,
+// a Cancel confirmed until then is honoured, and the files kept aside for a rollback go.
 void InstallArchive(payload::PayloadInfo& opened) {
   const payload::InstallSettings& settings = payload::Settings();
   payload::DiskVolumeFiles volumes;
@@ -85,12 +97,24 @@ void InstallArchive(payload::PayloadInfo& opened) {
   engine::UseArchiveProgressHooks();
   payload::ArchiveReader reader(setup.figures, setup.settings, setup.sources);
   reader.AssembleArchive();
+  HonourCancel();
   ApplyDeletionRules();
+  HonourCancel();
   engine::SetProgress(27);
-  for (int i = 0; i < opened.header.file_count; ++i) InstallFileRecord(reader.NextFileRecord());
+  for (int i = 0; i < opened.header.file_count; ++i) {
+    const payload::FileRecord& record = reader.NextFileRecord();
+    HonourCancel();
+    InstallFileRecord(record);
+    HonourCancel();
+  }
   // The loop dispatches messages at a pace: whatever its last file left waiting is shown now.
   engine::PumpMessages();
   reader.FinishArchive();
+  // From here on the run changes the registry, shortcuts and the rest, which it cannot take
+  // back: a Cancel is no longer offered. One confirmed before this point still counts.
+  ui::DisableProgressCancel();
+  HonourCancel();
+  engine::CommitJournal(engine::InstallationJournal());
 }
 
 // A settings batch with the command line's additions behind it, after making sure the settings'
@@ -196,6 +220,8 @@ void RunExitActions() {
   engine::InstallationState& state = engine::Installation();
   const engine::CommandLineOptions& options = engine::Options();
 
+  // What the run changes from here to the end of the file phase is journaled for a rollback.
+  engine::InstallationJournal().Open();
   engine::OpenStepLog();
   engine::BeginInstallationRestorePoint(engine::InstallationRestorePoint());
 
@@ -226,6 +252,7 @@ void RunExitActions() {
                      (settings.F2 & payload::kF2CaptureReinstallBatch) != 0, kReinstallBatch);
   }
 
+  HonourCancel();
   engine::SetStatus(kStringPreparing);
   engine::SetProgress(2);
   InstallArchive(opened);

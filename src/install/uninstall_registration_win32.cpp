@@ -14,6 +14,7 @@
 #include "engine/installation_state.h"
 #include "engine/launching.h"
 #include "engine/path_variables.h"
+#include "engine/rollback_journal.h"
 #include "engine/uninstall_record.h"
 #include "install/file_install.h"
 #include "install/replacement_texts.h"
@@ -241,13 +242,13 @@ void PrepareUninstallFolders() {
   const payload::InstallSettings& settings = payload::Settings();
   if (!settings.UninstallSubdir.IsEmpty()) {
     const core::String folder = engine::UninstallDataFolder();
-    if (!core::CreateDirectories(folder)) {
+    if (!engine::CreateDirectoriesJournaled(folder)) {
       engine::WritePieces("Failed to create uninstall data folder \"", folder,
                   "\": ", core::LastErrorMessage(), "\r\n");
     }
   }
   if (!settings.SharedPath.IsEmpty()) {
-    if (!core::CreateDirectories(settings.SharedPath)) {
+    if (!engine::CreateDirectoriesJournaled(settings.SharedPath)) {
       engine::WritePieces("Failed to create shared folder \"", settings.SharedPath,
                   "\": ", core::LastErrorMessage(), "\r\n");
     }

@@ -50,7 +50,8 @@ class ProgressPageHandler : public PageHandler {
     Place(dialog);
     return true;
   }
-  // Cancel asks first; the page itself never ends by a button.
+  // Cancel asks first and, on Yes, only records the request; the page itself never ends by a
+  // button. A disabled Cancel (no cancelling, or past the point of no return) ignores Esc too.
   bool Decline(HWND dialog) override {
     if (IsWindowEnabled(GetDlgItem(dialog, kCancelButton))) ConfirmCancel();
     return false;
@@ -108,6 +109,11 @@ void OpenProgressPage(bool uninstalling) {
   ShowWindow(page, SW_SHOW);
   UpdateWindow(page);
   engine::PumpMessages();
+}
+
+void DisableProgressCancel() {
+  HWND page = engine::ProgressPage().page;
+  if (page != nullptr) EnableWindow(GetDlgItem(page, kCancelButton), FALSE);
 }
 
 void CloseProgressPage() {

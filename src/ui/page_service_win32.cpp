@@ -7,6 +7,7 @@
 #include "engine/message_box.h"
 #include "engine/process_state_win32.h"
 #include "engine/progress.h"
+#include "engine/rollback_journal.h"
 #include "payload/language.h"
 #include "payload/language_ids.h"
 #include "payload/settings.h"
@@ -376,7 +377,7 @@ void ConfirmCancel() {
   const core::String caption = payload::LanguageString(payload::kStringQuestionCaption);
   if (engine::ShowMessage(text.Text(), caption.Text(), MB_YESNO | MB_ICONQUESTION, PageOwner()) ==
       IDYES) {
-    CancelInstallation();
+    engine::RequestCancel();
   }
 }
 

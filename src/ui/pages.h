@@ -29,6 +29,9 @@ bool RunMustUninstallPage();
 // The modeless progress page (F2 0x80000); uninstalling selects its uninstall texts.
 void OpenProgressPage(bool uninstalling);
 void CloseProgressPage();
+// Disables the progress page's Cancel button (the installation has passed the point after which
+// a Cancel is no longer honoured); nothing while no page is open.
+void DisableProgressCancel();
 // Closes the top-level windows that match the AutoClose entries for a moment mask (0x1 before
 // installing, 0x2 and 0x4 the uninstaller's two phases) and the entries' actions; ask_entries
 // false leaves the entries that ask (mode 2) out.
@@ -38,7 +41,10 @@ void CloseRunningApplications(uint8_t moment, bool ask_entries);
 // cancelled (string 98 with caption 65, or 101 with 55); then ends the process with the
 // cancelled outcome (classic exit code 1).
 [[noreturn]] void CancelInstallation();
-// Asks whether to cancel (string 28, caption 20); on Yes CancelInstallation.
+// Asks whether to cancel (string 28, caption 20); on Yes records the request
+// (engine::RequestCancel): the installation stops at its next safe point, rolls back what it
+// did and then ends through CancelInstallation. The box is shown from inside the message
+// dispatch, so the installation never ends from there.
 void ConfirmCancel();
 
 }  // namespace ui

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine_process.h"
 #include "ui_driver.h"
+
+// After the headers above, which bring in <windows.h>.
+#include <tlhelp32.h>
 
 namespace install {
 
@@ -211,5 +215,60 @@ inline void PressKey(const ui_driver::Window& page, WPARAM key) {
   PostMessageW(target, WM_KEYUP, key, 0xC0000001);
 }
 
+// Holds every thread of a process stopped while it exists: SuspendThread, then GetThreadContext,
+// which returns only once the thread has really stopped.
+class Frozen {
+ public:
+  explicit Frozen(DWORD pid) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+      if (entry.th32OwnerProcessID != pid) continue;
+      HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE,
+                                 entry.th32ThreadID);
+      if (thread == nullptr) continue;
+      if (SuspendThread(thread) == static_cast<DWORD>(-1)) {
+        CloseHandle(thread);
+        continue;
+      }
+      CONTEXT context = {};
+      context.ContextFlags = CONTEXT_CONTROL;
+      GetThreadContext(thread, &context);
+      threads_.push_back(thread);
+    }
+    CloseHandle(snapshot);
+  }
+  ~Frozen() {
+    for (HANDLE thread : threads_) {
+      ResumeThread(thread);
+      CloseHandle(thread);
+    }
+  }
+  bool ok() const { return !threads_.empty(); }
+
+ private:
+  std::vector<HANDLE> threads_;
+};
+
+// Does press (posting a click or a key to the installer) in the middle of the file phase: stops
+// the installer again and again until, while it stands still, started (a file the phase writes
+// early) exists and last (the last file it writes) does not; so the phase is not over and what
+// press posts is queued before its end, for the phase's own message dispatch. No timing is
+// assumed: the test fails when the phase is never caught in the middle.
+inline void PressInTheFilePhase(const EngineRun& run, const std::string& started,
+                                const std::string& last, const std::function<void()>& press) {
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < static_cast<DWORD>(kWaitMs)) {
+    Frozen frozen(run.id());
+    ASSERT_TRUE(frozen.ok());
+    if (!PathExists(started)) continue;
+    ASSERT_FALSE(PathExists(last)) << "the file phase was over before the test could press";
+    press();
+    return;
+  }
+  FAIL() << "the file phase never began: no " << started;
+}
 
 }  // namespace install

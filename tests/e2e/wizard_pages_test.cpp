@@ -4,6 +4,7 @@
 // checked for texts that do not fit, at 96 and at 144 DPI.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -286,7 +287,22 @@ TEST_P(WizardCancelE2E, CancelOnAPageEndsTheInstallationAndLeavesNothingInstalle
   ShotPrefix() = "cancel-";
   const std::string name = std::string("cancel-") + c.name;
   ProjectFolder folder(name);
-  const std::string installer = Build(folder, Project(name, "[0, 0, 0, 0, 0, 0, 0, 0]"));
+  // A Cancel on the progress page counts until the end of the file phase: these scenarios give
+  // it many files (in project order: the readme first, a file of its own folder last) and press
+  // in the middle of them.
+  std::string files;
+  if (c.stop == Stop::kProgress) {
+    for (int i = 0; i < 1500; ++i) {
+      char file[32];
+      snprintf(file, sizeof(file), "bulk/f%04d.txt", i);
+      folder.Add(file, file);
+    }
+    folder.Add("payload/last.txt", "last\r\n");
+    files = "[[file]]\nsource = \"bulk\"\nfolder = \"bulk\"\n"
+            "[[file]]\nsource = \"payload/last.txt\"\nfolder = \"zlast\"\n"
+            "[output]\norder = \"project\"\n";
+  }
+  const std::string installer = Build(folder, Project(name, "[0, 0, 0, 0, 0, 0, 0, 0]", "", files));
   ASSERT_FALSE(installer.empty());
   const std::string directory = "C:\\VT\\" + name;
   RemoveTree(directory);
@@ -330,7 +346,9 @@ TEST_P(WizardCancelE2E, CancelOnAPageEndsTheInstallationAndLeavesNothingInstalle
   }
   if (c.stop == Stop::kProgress) {
     const Window progress = WaitFor(run, "Installing files...");
-    Leave(run, progress, c.by_key);
+    PressInTheFilePhase(run, directory + "\\readme.txt", directory + "\\zlast\\last.txt",
+                        [&] { Leave(run, progress, c.by_key); });
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(Answer(run, kCaption, kBoxYes), "Do you really want to cancel the installation?");
   }
   // The pages after the licence tell that the installation was cancelled; the earlier ones end
@@ -340,10 +358,8 @@ TEST_P(WizardCancelE2E, CancelOnAPageEndsTheInstallationAndLeavesNothingInstalle
   }
   ExpectEndsWith(run, 1);
   EXPECT_FALSE(ProductKeyExists(name));
-  if (c.stop != Stop::kProgress) {
-    EXPECT_FALSE(PathExists(directory));
-    EXPECT_FALSE(PathExists("C:\\Program Files\\Pages Tool"));
-  }
+  EXPECT_FALSE(PathExists(directory));
+  EXPECT_FALSE(PathExists("C:\\Program Files\\Pages Tool"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -137,6 +137,23 @@ TEST_F(RestorePointTest, BeginShowsTheStatusLogsOkAndTheCommitEndsThePoint) {
   EXPECT_EQ(calls.size(), 2u);
 }
 
+// A cancelled installation ends its point as a cancelled operation, which System Restore drops;
+// nothing is committed afterwards.
+TEST_F(RestorePointTest, ACancelEndsThePointAsACancelledOperation) {
+  answers = {{true, 815, 0, false}, {true, 0, 0, false}};
+  RestorePoint point(&BindDouble);
+  BeginInstallationRestorePoint(point);
+  ASSERT_EQ(point.sequence_number(), 815);
+  EXPECT_TRUE(point.Cancel());
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1].event_type, static_cast<DWORD>(END_SYSTEM_CHANGE));
+  EXPECT_EQ(calls[1].point_type, static_cast<DWORD>(CANCELLED_OPERATION));
+  EXPECT_EQ(calls[1].sequence_number, 815);
+  EXPECT_FALSE(point.Commit());
+  EXPECT_FALSE(point.Cancel());
+  EXPECT_EQ(calls.size(), 2u);
+}
+
 TEST_F(RestorePointTest, AFailedBeginLogsItsTextAndNoCommitFollows) {
   struct Case {
     const char* what;
