@@ -12,6 +12,9 @@
 #include <cstdint>
 
 #include "core/string.h"
+#ifdef _WIN32
+#include "core/file.h"
+#endif
 #include "core/vector.h"
 
 namespace engine {
@@ -120,6 +123,11 @@ void RollBackJournal(RollbackJournal& journal);
 // The point of no return: deletes the aside copies (one in use is deleted at the next restart)
 // and closes the journal.
 void CommitJournal(RollbackJournal& journal);
+// The file a write of the file phase holds open (null: none). A rollback that comes while it is
+// open (the volume question's Cancel in the middle of a file read in pieces) closes it first, so
+// that the new file can be deleted or the kept one put back over it.
+void SetFileBeingWritten(core::File* file);
+
 // A confirmed cancel of the installation: rolls the installation's journal back, then removes
 // the folders that the wizard created for the installation directory when they are empty.
 void RollBackInstallation();

@@ -321,7 +321,17 @@ void CommitJournal(RollbackJournal& journal) {
   journal.Close();
 }
 
+namespace {
+core::File* g_file_being_written = nullptr;
+}  // namespace
+
+void SetFileBeingWritten(core::File* file) { g_file_being_written = file; }
+
 void RollBackInstallation() {
+  if (g_file_being_written != nullptr) {
+    g_file_being_written->Close();
+    g_file_being_written = nullptr;
+  }
   RollBackJournal(InstallationJournal());
   // A restore point begun for this run is dropped rather than kept as an installation.
   if ((payload::Settings().F3 & payload::kF3RestorePoint) != 0) {

@@ -271,7 +271,9 @@ WriteOutcome WriteOnce(const core::String& destination, payload::FileContents& c
     *error = GetLastError();
     return WriteOutcome::kFailed;
   }
+  engine::SetFileBeingWritten(&file);
   const bool written = WriteContents(&file, contents, may_stop);
+  engine::SetFileBeingWritten(nullptr);
   *error = GetLastError();
   if (written && !verify) SetTimesThroughHandle(file, time);
   file.Close();

@@ -323,6 +323,36 @@ class CancelledDelivery : public payload::FileContents {
   int pieces = 0;
 };
 
+// The volume question's Cancel can come in the middle of a file read in pieces, while the
+// writer holds the destination open: the rollback closes it first, so that a new file goes and
+// a replaced one comes back, byte for byte.
+TEST_F(RollbackJournalWin32, ARollbackClosesTheFileBeingWrittenFirst) {
+  for (const bool existed : {false, true}) {
+    SCOPED_TRACE(existed ? "replaced" : "created");
+    InstallationJournal().Open();
+    if (existed) {
+      MakeBytes("held.bin", kOldBytes);
+      ASSERT_TRUE(KeepAside(Path("held.bin")));
+    } else {
+      JournalCreatedFile(Path("held.bin"));
+    }
+    core::File file;
+    ASSERT_EQ(file.Open(Path("held.bin"), core::FOPEN_FOR_WRITING), core::FILE_OK);
+    ASSERT_TRUE(file.Write("half of the new", 15));
+    SetFileBeingWritten(&file);
+
+    RollBackInstallation();
+
+    if (existed) {
+      EXPECT_EQ(Bytes("held.bin"), kOldBytes);
+    } else {
+      EXPECT_FALSE(Exists("held.bin"));
+    }
+    EXPECT_EQ(AsideCount(), 0);
+    core::DeleteFile(Path("held.bin"), 0);
+  }
+}
+
 TEST_F(RollbackJournalWin32, AConfirmedCancelStopsALongWriteBetweenPieces) {
   for (bool existing : {false, true}) {
     SCOPED_TRACE(existing ? "over an existing file" : "a new file");
