@@ -28,8 +28,10 @@ ArchiveSetup SetUpArchive(const PayloadInfo& opened, const InstallSettings& sett
   sources.section_size = opened.section_span;
   sources.executable = access.executable;
   if (archive_settings.archive_in_file) {
-    const int64_t archive_end = static_cast<int64_t>(opened.section.raw_offset) +
-                                opened.header.archive_offset + opened.header.archive_size;
+    // The archive's bytes in the executable end at the header's archive end: with volumes
+    // following, that is short of the whole archive's end, and a signature sits behind it.
+    const int64_t archive_end =
+        static_cast<int64_t>(opened.section.raw_offset) + opened.header.archive_end;
     sources.executable_size = ArchiveFileSize(access.head, access.head_length,
                                               opened.section.pe_offset, opened.file_size,
                                               archive_end);

@@ -1,7 +1,8 @@
 // A signed installer at work: built from a project in each payload layout (the archive in the
-// section, in the file behind it, and continued in a volume), given an Authenticode signature with
-// a throw-away certificate by the host's openssl and osslsigncode, installed unattended with the
-// payload checksums on, and removed again by the uninstaller that its uninstall key names.
+// section, in the file behind it, continued in a volume from either), given an Authenticode
+// signature with a throw-away certificate by the host's openssl and osslsigncode, installed
+// unattended with the payload checksums on, and removed again by the uninstaller that its
+// uninstall key names.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -109,6 +110,9 @@ const Layout kLayouts[] = {
     {"Signed Section", "archive_in_file = false\n", nullptr},
     {"Signed InFile", "archive_in_file = true\n", nullptr},
     {"Signed Volumes", "volume_size = 9000\n", "setup2.ZOV"},
+    // The archive begins behind the section and goes on in a volume: the signature, appended
+    // after the archive's first bytes, is no part of it.
+    {"Signed InFileVol", "archive_in_file = true\nvolume_size = 9000\n", "setup2.ZOV"},
 };
 
 TEST(SignedInstallE2E, InstallsWithChecksumsInEveryLayoutAndUninstalls) {

@@ -93,27 +93,40 @@ TEST(ArchiveSetupTest, TakesTheFiguresSettingsAndSourcesFromThePayload) {
   EXPECT_FALSE(plain.settings.check_block_checksums);
 }
 
-// The executable's size leaves out a signature right behind an archive that lies in the file,
-// and only then.
+// The executable's size leaves out a signature right behind the archive's bytes in the file,
+// and only then. With volumes following, those bytes end at the header's archive end, short of
+// the whole archive's end (which lies beyond the file).
 TEST(ArchiveSetupTest, ExecutableSizeLeavesOutASignatureBehindAnArchiveInTheFile) {
-  const int64_t kArchiveEnd = 0x1400;
+  constexpr int32_t kWhole = 0x400;    // archive end when every byte is in the file (0x1400)
+  constexpr int32_t kPart = 0x180;     // archive end when volumes follow (0x1180)
+  constexpr int32_t kUneven = 0x17D;   // the same, with the signature aligned up to 0x1180
   struct Case {
     const char* name;
     bool in_file;
     bool with_head;
+    int32_t archive_end;
     uint32_t cert_offset;
     uint32_t cert_size;
     int64_t file_size;
     int64_t expected;
   } cases[] = {
-      {"SignedInFile", true, true, 0x1400, 0x80, 0x1480, kArchiveEnd},
-      {"UnsignedInFile", true, true, 0, 0, 0x1480, 0x1480},
-      {"SignatureNotAtTheEnd", true, true, 0x1400, 0x40, 0x1480, 0x1480},
-      {"NoHeadInFile", true, false, 0x1400, 0x80, 0x1480, 0x1480},
-      {"SignedInSection", false, true, 0x1400, 0x80, 0x1480, 0x1480},
+      {"SignedInFile", true, true, kWhole, 0x1400, 0x80, 0x1480, 0x1400},
+      {"UnsignedInFile", true, true, kWhole, 0, 0, 0x1480, 0x1480},
+      {"SignatureNotAtTheEnd", true, true, kWhole, 0x1400, 0x40, 0x1480, 0x1480},
+      {"NoHeadInFile", true, false, kWhole, 0x1400, 0x80, 0x1480, 0x1480},
+      {"SignedInSection", false, true, kWhole, 0x1400, 0x80, 0x1480, 0x1480},
+      {"SignedInFileWithVolumes", true, true, kPart, 0x1180, 0x80, 0x1200, 0x1180},
+      {"SignedUnevenPartWithVolumes", true, true, kUneven, 0x1180, 0x80, 0x1200, 0x117D},
+      {"UnsignedInFileWithVolumes", true, true, kPart, 0, 0, 0x1180, 0x1180},
+      // A table at the whole archive's end is no signature behind the part in the file.
+      {"SignatureAtTheWholeEndWithVolumes", true, true, kPart, 0x1400, 0x80, 0x1480, 0x1480},
+      // A table that does not start right behind the part: every byte counts (damage).
+      {"SignatureAfterAGapWithVolumes", true, true, kPart, 0x1188, 0x78, 0x1200, 0x1200},
+      {"NoHeadInFileWithVolumes", true, false, kPart, 0x1180, 0x80, 0x1200, 0x1200},
   };
   for (const Case& c : cases) {
-    const PayloadInfo opened = Opened(c.file_size);
+    PayloadInfo opened = Opened(c.file_size);
+    opened.header.archive_end = c.archive_end;
     InstallSettings settings;
     settings.archive_in_file = c.in_file ? 1 : 0;
     const std::string head = Head(c.cert_offset, c.cert_size);
