@@ -311,7 +311,8 @@ void PrintPayload(const std::string& path, const core::String& data,
       header.settings_length, settings.Length());
   std::printf("Archive: %d bytes, %d files, %s%s\n", header.archive_size, header.file_count,
               s.archive_in_file ? "in the file behind the section" : "in the section",
-              header.archive_end - header.archive_offset < header.archive_size && !s.archive_in_file
+              // In either layout the archive end marks the bytes the executable holds.
+              header.archive_end - header.archive_offset < header.archive_size
                   ? ", continued in volumes"
                   : "");
 }

@@ -7,7 +7,8 @@ characteristics, a consistent section table and image size, the checksum field, 
 again after an Authenticode signature made with a throw-away certificate.
 
 Usage: pe_check.py --builder PATH --engine PATH --variant NAME --examples DIR --work DIR
-Variants: minimal, minimal-archive-in-file, minimal-volumes, full.
+Variants: minimal, minimal-archive-in-file, minimal-volumes, minimal-archive-in-file-volumes,
+full.
 Exit code: 0 when every check holds, 1 when one fails, 77 when the engine or the builder is not
 built.
 """
@@ -194,6 +195,7 @@ def project_for(variant, examples, work):
     layouts = {
         "minimal-archive-in-file": "archive_in_file = true\n",
         "minimal-volumes": "volume_size = 6000\n",
+        "minimal-archive-in-file-volumes": "archive_in_file = true\nvolume_size = 6000\n",
     }
     if variant not in layouts:
         raise SystemExit(f"pe_check: unknown variant {variant}")
@@ -246,14 +248,18 @@ def main():
     with open(installer, "rb") as f:
         unsigned = f.read()
     pe = check_image(checks, unsigned, engine)
-    if pe is not None and args.variant == "minimal-archive-in-file":
+    in_file = args.variant.startswith("minimal-archive-in-file")
+    volumes = args.variant.endswith("volumes")
+    if pe is not None and in_file:
         overlay = pe.get_overlay_data_start_offset()
         checks.that(overlay is not None, "the archive follows the last section in the file")
-    if args.variant == "minimal-volumes":
+    if volumes:
         checks.that(os.path.isfile(os.path.join(work, "setup2.ZOV")), "a continuation volume")
     inspect = run([args.builder, "inspect", installer])
     checks.that(inspect.returncode == 0 and "engine ok" in inspect.stdout,
                 f"inspect accepts the installer:\n{inspect.stdout[-600:]}")
+    checks.equal("continued in volumes" in inspect.stdout, volumes,
+                 "inspect names the volumes that continue the archive")
 
     # A throw-away certificate and an Authenticode signature.
     made = run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "key.pem",
@@ -278,6 +284,8 @@ def main():
     inspect = run([args.builder, "inspect", signed_path])
     signed_checks.that(inspect.returncode == 0 and "engine ok" in inspect.stdout,
                        f"inspect accepts the signed installer:\n{inspect.stdout[-600:]}")
+    signed_checks.equal("continued in volumes" in inspect.stdout, volumes,
+                        "inspect names the volumes that continue the signed archive")
 
     passed = checks.passed + signed_checks.passed
     failed = checks.failed + signed_checks.failed
