@@ -379,9 +379,10 @@ void VerifySettingsChecksum() {
 
 void CheckEngine(core::InputStream& file, bool check_checksum, bool strip, PayloadInfo* info,
                  bool archive_in_file) {
+  // The archive's bytes in the file end at the header's archive end, with or without volumes
+  // following; the whole archive's end may lie beyond the file, or inside a signature behind it.
   const int64_t archive_file_end =
-      archive_in_file ? static_cast<int64_t>(info->section.raw_offset) +
-                            info->header.archive_offset + info->header.archive_size
+      archive_in_file ? static_cast<int64_t>(info->section.raw_offset) + info->header.archive_end
                       : 0;
   int result = BuildEngineImage(file, info->file_size, info->section, info->header.engine_checksum,
                                 check_checksum, strip, &info->engine, archive_file_end);

@@ -43,6 +43,21 @@ std::vector<std::string> SectionNames(const std::string& image) {
   return names;
 }
 
+// The payload header's archive size (all volumes together) of a built installer, read from the
+// ".setup" section's start (0 when there is none).
+uint32_t ArchiveSize(const std::string& image) {
+  const uint32_t pe = Get32(image, kPeOffsetField);
+  if (pe + 24 > image.size()) return 0;
+  const size_t optional_size = static_cast<unsigned char>(image[pe + 20]) |
+                               static_cast<unsigned char>(image[pe + 21]) << 8;
+  const size_t table = pe + 24 + optional_size;
+  const std::vector<std::string> names = SectionNames(image);
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == ".setup") return Get32(image, Get32(image, table + i * 40 + 20) + 28);
+  }
+  return 0;
+}
+
 enum class SignResult { kSigned, kNoTools, kFailed };
 
 // Signs the installer in place on the host (a Unix shell started through Wine's start /unix),
@@ -104,15 +119,20 @@ struct Layout {
   const char* name;    // also the product's name and folder
   const char* output;  // the project's [output] lines
   const char* volume;  // a continuation volume the build must write, or null
+  // When not 0: the installer is built again with a volume size that leaves this many archive
+  // bytes to the last volume (fewer than the signature's, which then covers the whole archive's
+  // end).
+  int last_volume_bytes;
 };
 
 const Layout kLayouts[] = {
-    {"Signed Section", "archive_in_file = false\n", nullptr},
-    {"Signed InFile", "archive_in_file = true\n", nullptr},
-    {"Signed Volumes", "volume_size = 9000\n", "setup2.ZOV"},
+    {"Signed Section", "archive_in_file = false\n", nullptr, 0},
+    {"Signed InFile", "archive_in_file = true\n", nullptr, 0},
+    {"Signed Volumes", "volume_size = 9000\n", "setup2.ZOV", 0},
     // The archive begins behind the section and goes on in a volume: the signature, appended
     // after the archive's first bytes, is no part of it.
-    {"Signed InFileVol", "archive_in_file = true\nvolume_size = 9000\n", "setup2.ZOV"},
+    {"Signed InFileVol", "archive_in_file = true\nvolume_size = 9000\n", "setup2.ZOV", 0},
+    {"Signed InFileShort", "archive_in_file = true\n", "setup2.ZOV", 10},
 };
 
 TEST(SignedInstallE2E, InstallsWithChecksumsInEveryLayoutAndUninstalls) {
@@ -140,8 +160,22 @@ TEST(SignedInstallE2E, InstallsWithChecksumsInEveryLayoutAndUninstalls) {
         "source = \"payload\"\n"
         "[output]\n" +
         std::string(layout.output);
-    const std::string installer = project.Build(toml, "setup");
+    std::string installer = project.Build(toml, "setup");
     ASSERT_FALSE(installer.empty());
+    if (layout.last_volume_bytes != 0) {
+      std::string whole;
+      ASSERT_TRUE(ReadFileBytes(installer, &whole));
+      const uint32_t archive_size = ArchiveSize(whole);
+      ASSERT_GT(archive_size, static_cast<uint32_t>(layout.last_volume_bytes));
+      installer = project.Build(
+          toml + "volume_size = " +
+              std::to_string(archive_size - static_cast<uint32_t>(layout.last_volume_bytes)) + "\n",
+          "setup");
+      ASSERT_FALSE(installer.empty());
+      std::string volume;
+      ASSERT_TRUE(ReadFileBytes(project.path() + "\\" + layout.volume, &volume));
+      EXPECT_EQ(volume.size(), 4u + static_cast<size_t>(layout.last_volume_bytes));
+    }
     if (layout.volume != nullptr) {
       ASSERT_TRUE(PathExists(project.path() + "\\" + layout.volume)) << "no volume was written";
     }
@@ -186,6 +220,15 @@ TEST(SignedInstallE2E, InstallsWithChecksumsInEveryLayoutAndUninstalls) {
     for (const std::string& section : SectionNames(uninstaller_bytes)) {
       EXPECT_NE(section, ".setup");
     }
+    // It keeps the installer's signature whole at its end, and its certificate entry names it.
+    const uint32_t pe = Get32(uninstaller_bytes, kPeOffsetField);
+    const uint32_t kept_offset = Get32(uninstaller_bytes, pe + kCertificateEntry);
+    const uint32_t kept_size = Get32(uninstaller_bytes, pe + kCertificateEntry + 4);
+    EXPECT_EQ(kept_size, cert_size);
+    ASSERT_EQ(static_cast<size_t>(kept_offset) + kept_size, uninstaller_bytes.size());
+    EXPECT_TRUE(uninstaller_bytes.compare(kept_offset, kept_size, signed_bytes, cert_offset,
+                                          cert_size) == 0)
+        << "the uninstaller's signature is not the installer's";
     code = 99;
     ASSERT_TRUE(RunToExit(uninstaller, command.substr(end + 2), kTimeoutMs, &code))
         << "the uninstaller did not end";

@@ -811,5 +811,56 @@ TEST(EngineImageInFileTest, StrippedImageLeavesTheArchiveOut) {
   EXPECT_GT(info.engine.bytes.Length(), 9000);
 }
 
+// Signed, with the archive in the file and volumes following: the executable's part ends at the
+// header's archive end, so that only the signature (and the zeros that align it) come along into
+// the uninstaller, however few bytes the volumes hold. Unsigned, nothing behind the part does.
+TEST(EngineImageInFileTest, SignedPartBeforeVolumesLeavesOnlyTheSignature) {
+  const core::String signature("SIGNATURE BLOCK!");
+  struct Case {
+    const char* name;
+    int32_t in_volumes;  // archive bytes that the volumes hold
+    bool signed_file;
+  } const cases[] = {
+      {"ManyInVolumes", 70000, true},
+      // Fewer than the signature's bytes: the whole archive's end lies inside the signature.
+      {"FewInVolumes", 10, true},
+      {"NoneInVolumes", 0, true},
+      {"UnsignedFewInVolumes", 10, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    builder::PayloadContents contents = SampleContents();
+    contents.archive.Clear();
+    for (int i = 0; i < 9003; ++i) contents.archive.AppendChar(static_cast<char>('a' + i % 26));
+    contents.archive_in_file = true;
+    contents.archive_size = contents.archive.Length() + c.in_volumes;
+    core::String installer = MakeInstaller(contents);
+    const int part_end = installer.Length();
+    if (c.signed_file) {
+      while (installer.Length() % 8 != 0) installer.AppendChar('\0');
+      Put32(&installer, kPe + 152, installer.Length());
+      Put32(&installer, kPe + 156, signature.Length());
+      installer.Append(signature);
+    }
+    core::MemoryStream file(installer);
+    PayloadInfo info;
+    LoadPayload(file, installer.Length(), nullptr, 0, &info);
+    ASSERT_EQ(info.section.raw_offset + info.header.archive_end, part_end);
+    CheckEngine(file, true, true, &info, true);
+    const core::String& image = info.engine.bytes;
+    const int raw = info.section.raw_offset;
+    if (!c.signed_file) {
+      EXPECT_EQ(image.Length(), raw);
+      continue;
+    }
+    const int kept = installer.Length() - part_end;  // alignment zeros and the signature
+    EXPECT_EQ(image.Length(), raw + kept);
+    if (image.Length() != raw + kept) continue;
+    EXPECT_EQ(std::string(image.Text() + raw + kept - 16, 16), "SIGNATURE BLOCK!");
+    EXPECT_EQ(Get32(image, kPe + 152), static_cast<uint32_t>(image.Length() - 16));
+    EXPECT_EQ(Get32(image, kPe + 156), static_cast<uint32_t>(signature.Length()));
+  }
+}
+
 }  // namespace
 }  // namespace payload
