@@ -120,7 +120,7 @@ class MemoryContents : public FileContents {
 // The archive figures of the payload header.
 struct ArchiveFigures {
   int32_t archive_offset = 0;     // where the archive starts, counted from the section start
-  int32_t archive_end = 0;        // where the archive bytes present in the section end
+  int32_t archive_end = 0;        // where the archive bytes present in the executable end
   int32_t archive_size = 0;       // all archive bytes, all volumes together
   uint32_t archive_checksum = 0;  // Checksum of the whole archive
   core::Vector<int> file_sizes;   // size of file i of the archive, in archive order

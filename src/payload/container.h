@@ -231,7 +231,8 @@ void VerifySettingsChecksum();
 // BuildEngineImage over the executable of info with the settings' two option bits (F2 bit 0x1:
 // test the engine checksum; F3 bit 0x8: the uninstaller is the engine image); fills
 // info->engine, ends the process on failure.
-// With archive_in_file the archive behind the section is left out of the engine image.
+// With archive_in_file the archive's bytes behind the section (up to the header's archive end,
+// also when volumes follow) are left out of the engine image; a signature behind them is kept.
 void CheckEngine(core::InputStream& file, bool check_checksum, bool strip, PayloadInfo* info,
                  bool archive_in_file = false);
 
