@@ -3,6 +3,7 @@
 #include "payload/settings.h"
 
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "payload/language.h"
@@ -226,7 +227,9 @@ InstallSettings& Settings() { return CurrentPayloadState().settings; }
 void ReadInstallSettings(core::MemoryStream& stream, const SettingsOverrides& overrides) {
   const SettingsHooks& hooks = ActiveSettingsHooks();
   InstallSettings& s = Settings();
-  s = InstallSettings();
+  // Back to the defaults in place: no assignment operator of the whole record is built for it.
+  s.~InstallSettings();
+  new (&s) InstallSettings();
   ClearLanguages();
   FieldReader in(stream);
 
