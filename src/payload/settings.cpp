@@ -3,6 +3,7 @@
 #include "payload/settings.h"
 
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "payload/language.h"
@@ -53,6 +54,10 @@ class FieldReader {
     core::ReadText(stream_, &text);
     return text;
   }
+  // The same into a field: one call where an assignment of the returned text would be inlined
+  // at every field.
+  void Text(core::String* out) { core::ReadText(stream_, out); }
+  void Counted(core::String* out) { core::ReadCountedText(stream_, out); }
   core::String Counted() {
     core::String text;
     core::ReadCountedText(stream_, &text);
@@ -123,7 +128,7 @@ void ReadLists(FieldReader& in, InstallSettings& s) {
     FileDeletion rule;
     rule.file_specification = std::move(files);
     rule.condition = in.U8();
-    rule.condition_value = in.Text();
+    in.Text(&rule.condition_value);
     rule.options = in.U32();
     s.deletion_rules.Append(std::move(rule));
   }
@@ -132,44 +137,44 @@ void ReadLists(FieldReader& in, InstallSettings& s) {
   for (int i = 0; i < associations; ++i) {
     FileAssociation a;
     a.flags = in.U32();
-    a.extension = in.Text();
-    a.file_type = in.Text();
-    a.description = in.Text();
-    a.verb = in.Text();
-    a.verb_label = in.Text();
-    a.command = in.Text();
-    a.language = in.Text();
-    a.icon = in.Text();
+    in.Text(&a.extension);
+    in.Text(&a.file_type);
+    in.Text(&a.description);
+    in.Text(&a.verb);
+    in.Text(&a.verb_label);
+    in.Text(&a.command);
+    in.Text(&a.language);
+    in.Text(&a.icon);
     s.associations.Append(std::move(a));
   }
   // 58: shortcuts.
   const int shortcuts = ReadCount(in, kMaxShortcuts, kCorruptShortcutCount);
   for (int i = 0; i < shortcuts; ++i) {
     ShortcutEntry e;
-    e.target = in.Text();
-    e.name = in.Text();
-    e.icon = in.Text();
-    e.arguments = in.Text();
-    e.working_folder = in.Text();
+    in.Text(&e.target);
+    in.Text(&e.name);
+    in.Text(&e.icon);
+    in.Text(&e.arguments);
+    in.Text(&e.working_folder);
     e.desktop = in.U8() != 0;
     e.start_menu = in.U8() != 0;
     e.startup = in.U8() != 0;
-    e.extra_folder = in.Text();
+    in.Text(&e.extra_folder);
     e.show_mode = in.U8();
     e.not_recorded = in.U8() != 0;
     e.expand_target = true;
     s.shortcuts.Append(std::move(e));
   }
   // 59: the root shortcut.
-  s.root_shortcut_target = in.Text();
-  s.root_shortcut_name = in.Text();
+  in.Text(&s.root_shortcut_target);
+  in.Text(&s.root_shortcut_name);
   // 60: registry values.
   const int values = ReadCount(in, kMaxRegistryValues, kCorruptRegistryValueCount);
   for (int i = 0; i < values; ++i) {
     UninstallData v;
-    v.value_path = in.Text();
+    in.Text(&v.value_path);
     v.type = in.U8();
-    v.data = in.Text();
+    in.Text(&v.data);
     s.registry_values.Append(std::move(v));
   }
   // 61: AutoClose entries up to their marker.
@@ -178,8 +183,8 @@ void ReadLists(FieldReader& in, InstallSettings& s) {
     if (window_class.Equals(kAutoCloseListEnd)) break;
     AutoCloseEntry e;
     e.window_class = std::move(window_class);
-    e.window_title = in.Text();
-    e.display_name = in.Text();
+    in.Text(&e.window_title);
+    in.Text(&e.display_name);
     e.action = in.U8();
     e.moments = in.U8();
     s.auto_close.Append(std::move(e));
@@ -222,7 +227,9 @@ InstallSettings& Settings() { return CurrentPayloadState().settings; }
 void ReadInstallSettings(core::MemoryStream& stream, const SettingsOverrides& overrides) {
   const SettingsHooks& hooks = ActiveSettingsHooks();
   InstallSettings& s = Settings();
-  s = InstallSettings();
+  // Back to the defaults in place: no assignment operator of the whole record is built for it.
+  s.~InstallSettings();
+  new (&s) InstallSettings();
   ClearLanguages();
   FieldReader in(stream);
 
@@ -234,8 +241,8 @@ void ReadInstallSettings(core::MemoryStream& stream, const SettingsOverrides& ov
     if (s.automatic_mode_choice == kAutomaticModeOn) *overrides.automatic_mode = true;
     if (s.automatic_mode_choice == kAutomaticModeOff) *overrides.automatic_mode = false;
   }
-  s.TaskbarText = in.Text();  // 4
-  s.title_text = in.Text();  // 5
+  in.Text(&s.TaskbarText);  // 4
+  in.Text(&s.title_text);  // 5
   s.TitleSize = in.F64();  // 6
   s.progress_position = in.U32();  // 7
   if ((s.F1 & kF1NoInstallerWindow) == 0) hooks.create_installer_window();
@@ -245,10 +252,10 @@ void ReadInstallSettings(core::MemoryStream& stream, const SettingsOverrides& ov
   if (s.status_delay > kMaxStatusDelay) ReportSettingsCorrupt(kCorruptStatusDelay);
   s.ShortcutMode = in.U8();  // 9
   s.uninstaller_time = ReadTimestamp(in);  // 10
-  s.Publisher = in.Text();  // 11
+  in.Text(&s.Publisher);  // 11
   core::String stored_name = in.Text();  // 12
   s.product_name = overrides.product_name.IsEmpty() ? stored_name : overrides.product_name;
-  s.product_description = in.Text();  // 13
+  in.Text(&s.product_description);  // 13
   if (s.product_description.IsEmpty()) s.product_description = s.product_name;
 
   s.requested_64bit = (s.F2 & kF2SixtyFourBit) != 0;
@@ -264,10 +271,10 @@ void ReadInstallSettings(core::MemoryStream& stream, const SettingsOverrides& ov
     MakeSharedPathAbsolute(&s.SharedPath, base, sixty_four_bit);
   }
   s.ProductStartMenu = DefaultStartMenuGroup(in.Text(), s.Publisher, s.product_name);  // 16
-  s.DisplayVersion = in.Text();  // 17
+  in.Text(&s.DisplayVersion);  // 17
   const core::String stored_directory = in.Text();  // 18
   s.default_directory = ResolveDefaultDirectory(stored_directory, s.product_name, sixty_four_bit);
-  s.ProductRegistry = in.Text();  // 19
+  in.Text(&s.ProductRegistry);  // 19
   s.BitmapSize = in.U32();  // 20
   if (static_cast<int32_t>(s.BitmapSize) < 0 || s.BitmapSize > kMaxBitmapSize) {
     ReportSettingsCorrupt(kCorruptBitmapSize);
@@ -275,19 +282,19 @@ void ReadInstallSettings(core::MemoryStream& stream, const SettingsOverrides& ov
   s.StretchMode = in.U32();  // 21
   ReadCountedTexts(in, kMaxLicenceTexts, kCorruptLicenceCount, &s.licence_texts);  // 22
   ReadCountedTexts(in, kMaxReadmeTexts, kCorruptReadmeCount, &s.readme_texts);  // 23
-  s.UninstallSubdir = in.Text();  // 24
-  s.volume_base_name = in.Text();  // 25
+  in.Text(&s.UninstallSubdir);  // 24
+  in.Text(&s.volume_base_name);  // 25
   if (s.volume_base_name.IsBlank()) ReportSettingsCorrupt(kCorruptBlankText);
-  s.uninstaller_file_name = in.Text();  // 26
-  s.uninstall_name = in.Text();  // 27
+  in.Text(&s.uninstaller_file_name);  // 26
+  in.Text(&s.uninstall_name);  // 27
   if (s.uninstall_name.IsBlank()) s.uninstall_name = s.product_name;
-  s.installation_folder_value = in.Text();  // 28
-  s.wizard_subtitle = in.Text();  // 29
+  in.Text(&s.installation_folder_value);  // 28
+  in.Text(&s.wizard_subtitle);  // 29
   s.side_picture_frame = in.U8();  // 30
   s.TitleColor = in.U32();  // 31
   s.TitleShadow = in.U8();  // 32
   s.TitlePosition = in.U8();  // 33
-  s.TitleFont = in.Text();  // 34
+  in.Text(&s.TitleFont);  // 34
   s.TopColor = in.U32();  // 35
   s.BottomColor = in.U32();  // 36
   s.MonoColor = s.TopColor == s.BottomColor;
@@ -300,42 +307,42 @@ void ReadInstallSettings(core::MemoryStream& stream, const SettingsOverrides& ov
   if (s.subtitle_position != 0) {
     s.subtitle_color = in.U32();
     s.subtitle_size = in.F64();
-    s.subtitle_text = in.Text();
-    s.subtitle_font = in.Text();
+    in.Text(&s.subtitle_text);
+    in.Text(&s.subtitle_font);
   }
   if ((s.F1 & kF1AddOn) != 0) {  // 39
-    s.master_uninstall_name = in.Text();
+    in.Text(&s.master_uninstall_name);
     if (s.master_uninstall_name.IsBlank()) s.master_uninstall_name = s.product_name;
-    s.master_display_name = in.Text();
+    in.Text(&s.master_display_name);
     if (s.master_display_name.IsBlank()) s.master_display_name = s.product_name;
   }
-  s.desktop_folder_name = in.Text();  // 40
-  s.desktop_folder_icon = in.Counted();  // 41
-  s.pre_installation_batch = in.Text();  // 42
-  s.post_installation_batch = in.Text();
-  s.installation_exit_batch = in.Text();
-  s.UninstallBatch1 = in.Text();
-  s.UninstallBatch2 = in.Text();
-  s.upgrade_batch = in.Text();
-  s.reinstall_batch = in.Text();
+  in.Text(&s.desktop_folder_name);  // 40
+  in.Counted(&s.desktop_folder_icon);  // 41
+  in.Text(&s.pre_installation_batch);  // 42
+  in.Text(&s.post_installation_batch);
+  in.Text(&s.installation_exit_batch);
+  in.Text(&s.UninstallBatch1);
+  in.Text(&s.UninstallBatch2);
+  in.Text(&s.upgrade_batch);
+  in.Text(&s.reinstall_batch);
   s.date_value = ReadDate(in);  // 43
   s.refused_windows_versions = in.U32();  // 44
   s.archive_in_file = in.U8();  // 45
   s.administrator_requirement = in.U8();  // 46
-  s.exit_file = in.Text();  // 47
-  s.exit_program = in.Text();
-  s.second_exit_file = in.Text();
-  s.install_notify_url = in.Text();
-  s.upgrade_notify_url = in.Text();
-  s.reinstall_notify_url = in.Text();
-  s.NotifyURL = in.Text();  // 48
+  in.Text(&s.exit_file);  // 47
+  in.Text(&s.exit_program);
+  in.Text(&s.second_exit_file);
+  in.Text(&s.install_notify_url);
+  in.Text(&s.upgrade_notify_url);
+  in.Text(&s.reinstall_notify_url);
+  in.Text(&s.NotifyURL);  // 48
   s.first_volume_id = in.U32();  // 49
-  s.warning_version = in.Text();  // 50
-  s.password = in.Text();  // 51
-  s.minimum_upgradable_version = in.Text();  // 52
-  s.firewall_list = in.Text();  // 53
+  in.Text(&s.warning_version);  // 50
+  in.Text(&s.password);  // 51
+  in.Text(&s.minimum_upgradable_version);  // 52
+  in.Text(&s.firewall_list);  // 53
   for (uint32_t& option : s.wizard_page_options) option = in.U32();  // 54
-  if ((s.F1 & kF1KeepUninstallInformation) != 0) s.uninstaller_icon = in.Counted();  // 55
+  if ((s.F1 & kF1KeepUninstallInformation) != 0) in.Counted(&s.uninstaller_icon);  // 55
   ReadLists(in, s);  // 56 to 61
   ReadLanguageTable(in);  // 62 to 64
   if (in.U32() != kSettingsEndMarker) ReportSettingsCorrupt(kCorruptEndMarker);  // 65

@@ -2,6 +2,7 @@
 // the compiler, with its icon and its manifest inside.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -108,6 +109,57 @@ TEST_F(EngineImage, CarriesItsIconAndManifest) {
            "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  // 10 and 11
        }) {
     EXPECT_NE(manifest.find(part), std::string::npos) << part;
+  }
+  FreeLibrary(image);
+}
+
+// Each image of the icon (stored compressed) loads at its own size and draws an opaque picture:
+// a pixel drawn the same over black and over white belongs to the icon, not to the background.
+TEST_F(EngineImage, IconImagesLoadAndDrawAtEachSize) {
+  HMODULE image = LoadLibraryExA(EnginePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(image, nullptr);
+  for (const int size : {16, 32, 48}) {
+    SCOPED_TRACE(size);
+    HICON icon = static_cast<HICON>(
+        LoadImageA(image, MAKEINTRESOURCEA(1), IMAGE_ICON, size, size, 0));
+    ASSERT_NE(icon, nullptr);
+    ICONINFO info = {};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    BITMAP color = {};
+    ASSERT_NE(info.hbmColor, nullptr);
+    ASSERT_NE(GetObjectA(info.hbmColor, sizeof(color), &color), 0);
+    EXPECT_EQ(color.bmWidth, size);
+    EXPECT_EQ(color.bmHeight, size);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+
+    std::vector<uint32_t> drawn[2];
+    for (int pass = 0; pass < 2; ++pass) {
+      BITMAPINFO bmi = {};
+      bmi.bmiHeader.biSize = sizeof(bmi.bmiHeader);
+      bmi.bmiHeader.biWidth = size;
+      bmi.bmiHeader.biHeight = -size;
+      bmi.bmiHeader.biPlanes = 1;
+      bmi.bmiHeader.biBitCount = 32;
+      void* bits = nullptr;
+      HDC dc = CreateCompatibleDC(nullptr);
+      HBITMAP target = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+      ASSERT_NE(target, nullptr);
+      HGDIOBJ old = SelectObject(dc, target);
+      const uint32_t background = pass == 0 ? 0x000000u : 0xFFFFFFu;
+      std::fill_n(static_cast<uint32_t*>(bits), size * size, background);
+      EXPECT_TRUE(DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL));
+      GdiFlush();
+      const auto* pixels = static_cast<const uint32_t*>(bits);
+      for (int i = 0; i < size * size; ++i) drawn[pass].push_back(pixels[i] & 0xFFFFFFu);
+      SelectObject(dc, old);
+      DeleteObject(target);
+      DeleteDC(dc);
+    }
+    int opaque = 0;
+    for (int i = 0; i < size * size; ++i) opaque += drawn[0][i] == drawn[1][i];
+    EXPECT_GT(opaque, size * size / 4);
+    DestroyIcon(icon);
   }
   FreeLibrary(image);
 }
