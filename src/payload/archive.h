@@ -276,6 +276,11 @@ class ArchiveReader {
   // when the block is not unpacked in place, so that it is read again and unpacked from a copy.
   bool UnpackStreamedBlock(int32_t position, int32_t length, uint32_t checksum,
                            core::String* out);
+  // An LZMA block of length bytes at an archive position, read from stream_ in pieces that are
+  // fed to its decoder and summed (62 when its checksum fails, 60 when it does not unpack); the
+  // whole packed block is never held.
+  void UnpackStreamedLzmaBlock(int32_t position, int32_t length, uint32_t checksum,
+                               core::String* out);
   void AssembleInPlace();
   void ReadVolumes();
   // One volume at volume_path_ with the volume question: returns when its bytes are in the
