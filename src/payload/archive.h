@@ -27,7 +27,9 @@
 // pieces, as often as asked, by reading its blocks again. A volume that cannot be opened again
 // in a later pass, or that no longer has the identifier and size seen in the first, is asked
 // for again with the volume question; bytes that changed all the same are caught by the
-// block and file checks. Without a byte source the archive is assembled in memory.
+// block and file checks. An LZMA block is read in pieces too: each piece is added to the block
+// checksum and fed to the decoder, and the unpacked block is used only once the checksum has
+// matched. Without a byte source the archive is assembled in memory.
 #pragma once
 
 #include <cstdint>
