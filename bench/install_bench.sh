@@ -13,7 +13,8 @@
 # Environment: BENCH_ROUNDS (default 5) timed runs of each installer per set, interleaved;
 # BENCH_WIN32 (default build/win32) and BENCH_NATIVE (default build/native-release) are the build
 # folders of the engine and the builder; BENCH_SETS (default "small large"; "tiny" adds an almost
-# empty installation of one 1 KiB file, whose peak memory is each installer's own baseline).
+# empty installation of one 1 KiB file, whose peak memory is each installer's own baseline);
+# BENCH_LZMA_BLOCK (bytes; default the builder's) is the block size of the LZMA installers.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -56,6 +57,7 @@ for set in $sets; do
   "$builder" "$work/ours-$set.toml" -o "$work/ours-$set.exe" --engine "$engine" 2>/dev/null
   printf '[product]\nname = "Bench"\nversion = "1.0"\n\n[[file]]\nsource = "%s"\n[output]\npacking = "lzma"\n' \
     "data/$set" >"$work/ours-lzma-$set.toml"
+  [ -z "${BENCH_LZMA_BLOCK:-}" ] || echo "block_size = $BENCH_LZMA_BLOCK" >>"$work/ours-lzma-$set.toml"
   "$builder" "$work/ours-lzma-$set.toml" -o "$work/ours-lzma-$set.exe" --engine "$engine" 2>/dev/null
   # Silent as NSIS's /S run is: no installer window and no progress page, the publisher's
   # settings for an installation that shows nothing.

@@ -5,7 +5,7 @@
 // only with exactly U bytes, leaves its output alone on failure and gives the same result in
 // place; a packed block restores its content exactly, with each filter (none, the x86 converter,
 // the word table); coded words expand to the content; and a damaged block either fails cleanly
-// or gives U bytes.
+// or gives U bytes. The block fed in pieces gives what it gives whole.
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -60,6 +60,17 @@ void CheckUnpack(const char* bytes, int length) {
   } else {
     Check(block == copy, "a failed unpack leaves the block alone");
   }
+  // Fed in pieces (of a length the input chooses, the head cut too), the same outcome and bytes.
+  const int cut = length > 0 ? 1 + static_cast<unsigned char>(bytes[length - 1]) % 13 : 1;
+  payload::LzmaBlockStream stream(length);
+  bool fed = true;
+  for (int at = 0; at < length && fed; at += cut) {
+    fed = stream.Feed(bytes + at, length - at < cut ? length - at : cut);
+  }
+  core::String pieces("sentinel");
+  const bool pieces_ok = fed && stream.Finish(&pieces);
+  Check(pieces_ok == ok, "in pieces gives the same outcome");
+  Check(pieces == out, "in pieces gives the same bytes");
 }
 
 }  // namespace

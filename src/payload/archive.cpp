@@ -253,6 +253,27 @@ bool ArchiveReader::UnpackStreamedBlock(int32_t position, int32_t length, uint32
   return true;
 }
 
+void ArchiveReader::UnpackStreamedLzmaBlock(int32_t position, int32_t length, uint32_t checksum,
+                                            core::String* out) {
+  LzmaBlockStream block(length);
+  RunningChecksum sum;
+  bool sound = true;
+  for (int32_t done = 0; done < length;) {
+    const int32_t n = length - done < kChecksumPiece ? length - done : kChecksumPiece;
+    const char* piece = StoredBytes(position + done, n);
+    done += n;
+    if (settings_.check_block_checksums) sum.Add(piece, n);
+    if (sound) sound = block.Feed(piece, n);
+    // A block that does not unpack fails with its checksum's code when the checksum fails too,
+    // as it would have been tested first: the rest is read for the checksum alone.
+    if (!sound && !settings_.check_block_checksums) break;
+    if (done < length) CurrentArchiveHooks().pump_messages();
+  }
+  // Nothing of the block is used before its stored bytes have passed their checksum.
+  if (settings_.check_block_checksums && sum.Value() != checksum) Corrupt(kCorruptBlockChecksum);
+  if (!sound || !block.Finish(out)) Corrupt(kCorruptBlockUnpack);
+}
+
 void ArchiveReader::ReadSegments(int32_t position, int32_t n, char* buffer) {
   int i = 0;
   while (n > 0) {
@@ -453,6 +474,13 @@ void ArchiveReader::QueueNextBlock() {
   // A packed block read from the file is unpacked where it was read, when it can be.
   if (stream_ != nullptr && !settings_.lzma_blocks &&
       UnpackStreamedBlock(content_position, length, stored_checksum, &chunk.owned)) {
+    chunk.length = chunk.owned.Length();
+    QueueChunk(&chunk);
+    return;
+  }
+  // An LZMA block read from the file is fed to its decoder in pieces, never held whole.
+  if (stream_ != nullptr && settings_.lzma_blocks) {
+    UnpackStreamedLzmaBlock(content_position, length, stored_checksum, &chunk.owned);
     chunk.length = chunk.owned.Length();
     QueueChunk(&chunk);
     return;

@@ -27,7 +27,9 @@
 // pieces, as often as asked, by reading its blocks again. A volume that cannot be opened again
 // in a later pass, or that no longer has the identifier and size seen in the first, is asked
 // for again with the volume question; bytes that changed all the same are caught by the
-// block and file checks. Without a byte source the archive is assembled in memory.
+// block and file checks. An LZMA block is read in pieces too: each piece is added to the block
+// checksum and fed to the decoder, and the unpacked block is used only once the checksum has
+// matched. Without a byte source the archive is assembled in memory.
 #pragma once
 
 #include <cstdint>
@@ -276,6 +278,11 @@ class ArchiveReader {
   // when the block is not unpacked in place, so that it is read again and unpacked from a copy.
   bool UnpackStreamedBlock(int32_t position, int32_t length, uint32_t checksum,
                            core::String* out);
+  // An LZMA block of length bytes at an archive position, read from stream_ in pieces that are
+  // fed to its decoder and summed (62 when its checksum fails, 60 when it does not unpack); the
+  // whole packed block is never held.
+  void UnpackStreamedLzmaBlock(int32_t position, int32_t length, uint32_t checksum,
+                               core::String* out);
   void AssembleInPlace();
   void ReadVolumes();
   // One volume at volume_path_ with the volume question: returns when its bytes are in the

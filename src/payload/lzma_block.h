@@ -28,6 +28,9 @@
 
 #include "core/string.h"
 
+// The decoder of payload/lzma_sdk.h (a C type, so declared outside the namespace).
+struct VantorellLzmaStream;
+
 namespace payload {
 
 constexpr int kLzmaBlockHeadSize = 10;
@@ -45,5 +48,38 @@ constexpr int kLzmaMaxPositionBits = 4;  // pb
 // near what the stored bytes plausibly give and grows as it fills, so a U that the stream does
 // not back is never reserved at once.
 bool UnpackLzmaBlock(const char* data, int length, core::String* out);
+
+// The same unpacking with the block's stored bytes fed in consecutive pieces cut anywhere, so that
+// they are never held whole: Feed the length bytes, then Finish. Memory used is what
+// UnpackLzmaBlock uses beside its input.
+class LzmaBlockStream {
+ public:
+  // A block of length stored bytes (head included).
+  explicit LzmaBlockStream(int length);
+  ~LzmaBlockStream();
+  LzmaBlockStream(const LzmaBlockStream&) = delete;
+  LzmaBlockStream& operator=(const LzmaBlockStream&) = delete;
+
+  // The next n stored bytes. False once the block cannot unpack, whatever follows (further pieces
+  // are then refused too); the caller may still read them for other reasons.
+  bool Feed(const char* piece, int n);
+  // After the pieces: true when the block unpacks, with *out as UnpackLzmaBlock gives it (the
+  // filters run here, on the whole unpacked content). On failure *out is left as it was. Once
+  // only; the stream's memory is released either way.
+  bool Finish(core::String* out);
+
+ private:
+  bool Start();  // the head is complete: checks it and starts the decoder
+  void Fail();
+
+  int length_;
+  int fed_ = 0;
+  bool failed_ = false;
+  unsigned char head_[kLzmaWordsHeadSize] = {};
+  int head_size_ = kLzmaBlockHeadSize;  // grows to kLzmaWordsHeadSize with the word table
+  int32_t unpacked_ = 0;                // U
+  int32_t decoded_ = 0;                 // what the stream gives (with the word table, C)
+  ::VantorellLzmaStream* decoder_ = nullptr;
+};
 
 }  // namespace payload

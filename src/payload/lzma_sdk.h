@@ -20,12 +20,27 @@ typedef struct {
   void (*release)(void* block);
 } VantorellLzmaMemory;
 
-/* Decodes the raw LZMA stream of src_size bytes at src, with the given properties, into exactly
-   size bytes. The output starts at first_capacity bytes (1 to size, clamped) and doubles as the
-   stream fills it, so a size that the stream does not back costs little memory. Success (1) needs
-   the stream to produce exactly size bytes, end there (with or without the end marker) and use
-   every byte of src; *out then holds a block of at least size bytes from memory->grow, which the
-   caller owns. On failure (0) nothing is left allocated and *out is untouched. */
+/* A raw LZMA stream decoded from input that comes in pieces into one block of exactly size bytes.
+   The output starts at first_capacity bytes (1 to size, clamped) and doubles as the stream fills
+   it, so a size that the stream does not back costs little memory. The pieces may be cut
+   anywhere; the coder keeps the few bytes of a cut symbol itself. */
+typedef struct VantorellLzmaStream VantorellLzmaStream;
+
+/* A stream with the given properties, or null when they are not sound (or memory->grow fails). */
+VantorellLzmaStream* VantorellLzmaBegin(const unsigned char* properties, size_t size,
+                                        size_t first_capacity, const VantorellLzmaMemory* memory);
+/* Decodes the next src_size bytes. 1 while the stream is sound so far; 0 once it has failed
+   (damaged, ended before size bytes, or bytes behind its end), after which every call fails. */
+int VantorellLzmaFeed(VantorellLzmaStream* stream, const unsigned char* src, size_t src_size);
+/* Ends the input and releases the stream. Success (1) needs the stream to have produced exactly
+   size bytes and ended there (with or without the end marker), every byte fed used; *out then
+   holds a block of at least size bytes from memory->grow, which the caller owns. On failure (0)
+   nothing is left allocated and *out is untouched. A null stream fails. */
+int VantorellLzmaEnd(VantorellLzmaStream* stream, unsigned char** out);
+/* Releases a stream without a result (null: nothing). */
+void VantorellLzmaAbandon(VantorellLzmaStream* stream);
+
+/* The stream of src_size bytes at src decoded at once: Begin, one Feed and End. */
 int VantorellLzmaDecode(const unsigned char* properties, const unsigned char* src, size_t src_size,
                         size_t size, size_t first_capacity, const VantorellLzmaMemory* memory,
                         unsigned char** out);

@@ -310,6 +310,101 @@ TEST_F(ArchiveStreamTest, BlockOvertakenInPlaceIsUnpackedFromACopy) {
   }
 }
 
+// --- LZMA blocks read in pieces ---------------------------------------------------------------
+
+constexpr int kReadPiece = 1 << 20;  // the reader's piece of stored bytes
+
+// The small records with one of 4.5 MiB among them that starts in the first LZMA block and ends
+// in the second; the blocks are cut at 2.5 MiB, so that both stored blocks are longer than the
+// reading piece.
+core::Vector<ArchiveFile> LzmaFiles() {
+  const core::Vector<ArchiveFile> small = Files();
+  core::Vector<ArchiveFile> files;
+  for (int i = 0; i < small.Count(); ++i) {
+    if (i == 4) {
+      ArchiveFile big;
+      big.source_name = "big.bin";
+      big.contents = Bytes(Noise((9 << 19) + 1, 31));
+      files.Append(big);
+    }
+    files.Append(small[i]);
+  }
+  return files;
+}
+
+const ArchiveImage& LzmaImage() {
+  static const ArchiveImage image = [] {
+    ArchiveLayout layout;
+    layout.packed = true;
+    layout.lzma = true;
+    layout.block_size = 5 << 19;
+    return builder::WriteArchive(LzmaFiles(), layout);
+  }();
+  return image;
+}
+
+// The stored blocks of an archive: where each starts (its head) and its stored length.
+std::vector<std::pair<int, int>> StoredBlocks(const core::String& archive) {
+  std::vector<std::pair<int, int>> blocks;
+  for (int p = 0; p < archive.Length();) {
+    int32_t length;
+    std::memcpy(&length, archive.Text() + p, 4);
+    blocks.emplace_back(p, length);
+    p += kBlockHeadSize + length;
+  }
+  return blocks;
+}
+
+Installer LzmaInstaller(const ArchiveImage& image, bool in_file) {
+  Installer installer(image, true, in_file);
+  installer.settings.lzma_blocks = true;
+  return installer;
+}
+
+struct LzmaStreamCase {
+  const char* name;
+  bool in_file;
+  int32_t gather_limit;
+};
+
+class LzmaStreamCaseTest : public ArchiveStreamTest,
+                           public ::testing::WithParamInterface<LzmaStreamCase> {};
+
+TEST_P(LzmaStreamCaseTest, BlocksAreReadInPiecesAndGiveWhatMemoryGives) {
+  const LzmaStreamCase& c = GetParam();
+  const ArchiveImage& image = LzmaImage();
+  const std::vector<std::pair<int, int>> blocks = StoredBlocks(image.kept);
+  ASSERT_EQ(blocks.size(), 2u);
+  for (const auto& block : blocks) ASSERT_GT(block.second, kReadPiece + 1000);
+  Installer installer = LzmaInstaller(image, c.in_file);
+  installer.settings.gather_limit = c.gather_limit;
+  const std::vector<std::string> expected = Expected(LzmaFiles());
+  EXPECT_EQ(installer.ReadAll(false), expected);
+  installer.bytes.reads.clear();
+  EXPECT_EQ(installer.ReadAll(true, true), expected);
+  // No read, in the checksum pass or of a block, is longer than a piece: the stored block is
+  // never read (or held) whole. The blocks are read again for the second delivery.
+  const int64_t start = kEngineBytes + kSettingsBytes;
+  int64_t read = 0;
+  for (const MemoryBytes::Read& r : installer.bytes.reads) {
+    EXPECT_LE(r.n, kReadPiece);
+    EXPECT_GE(r.offset, start);
+    EXPECT_LE(r.offset + r.n, start + installer.figures.archive_size);
+    read += r.n;
+  }
+  EXPECT_GT(read, 2 * static_cast<int64_t>(installer.figures.archive_size));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, LzmaStreamCaseTest,
+    ::testing::Values(LzmaStreamCase{"InSectionGathered", false, kDefaultGatherLimit},
+                      LzmaStreamCase{"InFileGathered", true, kDefaultGatherLimit},
+                      LzmaStreamCase{"InSectionEveryRecordInPieces", false, 0},
+                      LzmaStreamCase{"InFileLongRecordsInPieces", true, 1000}),
+    [](const ::testing::TestParamInfo<LzmaStreamCase>& info) {
+      return std::string(info.param.name);
+    });
+
 TEST_F(ArchiveStreamTest, ChecksumPassReadsTheWholeArchiveBeforeAnyRecordInPieces) {
   // Above the checksum pass's piece, so that it takes several reads and its last is short.
   core::Vector<ArchiveFile> files;
@@ -428,6 +523,76 @@ TEST_F(ArchiveStreamDeathTest, RecordLongerThanTheArchiveStopsWithSixtyThree) {
   installer.settings.gather_limit = 0;
   EXPECT_EXIT(ReadInChild(&installer), ::testing::ExitedWithCode(1), "Error code: 63 #end");
 }
+
+// An LZMA block with one changed byte: with the block checksums tested the checksum's code,
+// wherever the change lies (also where the decoder would stop at once), else the unpacking's; and
+// no byte of the long record, which ends in the changed second block, is delivered first.
+struct LzmaDamage {
+  const char* name;
+  int at;            // offset of the changed byte behind the second block's head
+  bool check;        // the block checksums are tested
+  bool fix_checksum;  // the block's checksum is made to match again
+  const char* code;
+};
+
+class LzmaDamageDeathTest : public ArchiveStreamTest,
+                            public ::testing::WithParamInterface<LzmaDamage> {};
+
+bool NoBigRecord(void* context, const char*, int) {
+  if (*static_cast<bool*>(context)) {
+    std::fputs("delivered from the damaged block\n", stderr);
+    std::exit(3);
+  }
+  return true;
+}
+
+void ReadLzmaInChild(Installer* installer) {
+  core::SetFatalHandler(&OneLineHandler);
+  ArchiveReader reader(installer->figures, installer->settings, installer->Sources(true));
+  reader.AssembleArchive();
+  for (int i = 0; i < installer->figures.file_sizes.Count(); ++i) {
+    const FileRecord& r = reader.NextFileRecord();
+    bool big = std::strcmp(r.source_name.Text(), "big.bin") == 0;
+    r.data->Deliver(&NoBigRecord, &big);
+  }
+  reader.FinishArchive();
+  std::fputs("no stop\n", stderr);
+  std::exit(0);
+}
+
+TEST_P(LzmaDamageDeathTest, StopsWithItsCodeBeforeTheBlockIsUsed) {
+  const LzmaDamage& d = GetParam();
+  ArchiveImage image = LzmaImage();
+  const std::pair<int, int> second = StoredBlocks(image.kept)[1];
+  ASSERT_LT(d.at, second.second);
+  char* block = image.kept.Data() + second.first;
+  char* stored = block + kBlockHeadSize;
+  stored[d.at] ^= 0x01;
+  if (d.fix_checksum) {
+    const uint32_t checksum = core::Checksum(stored, second.second);
+    std::memcpy(block + 4, &checksum, 4);
+  }
+  image.archive = image.kept;
+  image.archive_checksum = core::Checksum(image.kept.Text(), image.kept.Length());
+  for (const bool in_file : {false, true}) {
+    SCOPED_TRACE(in_file ? "in file" : "in section");
+    Installer installer = LzmaInstaller(image, in_file);
+    installer.settings.check_block_checksums = d.check;
+    EXPECT_EXIT(ReadLzmaInChild(&installer), ::testing::ExitedWithCode(1), d.code);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, LzmaDamageDeathTest,
+    ::testing::Values(
+        // The head's unpacked length: the decoder refuses the block before its first piece ends.
+        LzmaDamage{"LengthChecked", 6, true, false, "Error code: 62 #end"},
+        LzmaDamage{"LengthUnchecked", 6, false, false, "Error code: 60 #end"},
+        LzmaDamage{"LengthWithItsChecksumFixed", 6, true, true, "Error code: 60 #end"},
+        // A byte of the stream in the first piece and one in the last.
+        LzmaDamage{"FirstPieceChecked", 5000, true, false, "Error code: 62 #end"},
+        LzmaDamage{"LastPieceChecked", (1 << 20) + 500, true, false, "Error code: 62 #end"}),
+    [](const ::testing::TestParamInfo<LzmaDamage>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace payload

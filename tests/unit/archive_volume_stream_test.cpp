@@ -366,6 +366,59 @@ INSTANTIATE_TEST_SUITE_P(
         VolumeCase{"NothingKeptInPieces", false, 4093, 0, 30011, false, 0}),
     [](const ::testing::TestParamInfo<VolumeCase>& info) { return std::string(info.param.name); });
 
+// LZMA blocks longer than the reader's piece of 1 MiB, cut by the volumes at other places than
+// the pieces: the blocks are read in pieces across the volumes and give the same records.
+struct LzmaVolumeCase {
+  const char* name;
+  bool in_file;
+  int32_t gather_limit;
+};
+
+class LzmaVolumeStreamTest : public VolumeStreamTest,
+                             public ::testing::WithParamInterface<LzmaVolumeCase> {};
+
+TEST_P(LzmaVolumeStreamTest, BlocksReadInPiecesAcrossVolumesGiveWhatMemoryGives) {
+  const LzmaVolumeCase& c = GetParam();
+  core::Vector<ArchiveFile> files = Files();
+  files[5].contents = Bytes(Noise(3 << 20, 77));
+  ArchiveLayout layout;
+  layout.packed = true;
+  layout.lzma = true;
+  layout.block_size = 5 << 19;
+  // A volume longer than a piece, so that a block's part in it is read in pieces too.
+  layout.kept_bytes = 300000;
+  layout.volume_size = 1300001;
+  layout.first_volume_identifier = kFirstIdentifier;
+  const ArchiveImage image = builder::WriteArchive(files, layout);
+  constexpr int kPiece = 1 << 20;
+  int largest_block = 0;
+  for (const auto& block : Blocks(image)) largest_block = std::max(largest_block, block.second);
+  ASSERT_GT(largest_block, kPiece + 1000);
+  ASSERT_GT(BlocksAcrossBoundaries(image), 1);
+  ASSERT_GE(image.volumes.Count(), 2);
+
+  Installer installer(image, true, c.in_file);
+  installer.settings.lzma_blocks = true;
+  installer.settings.gather_limit = c.gather_limit;
+  const std::vector<std::string> expected = Expected(files);
+  EXPECT_EQ(ReadAll(&installer, false), expected);
+  installer.volumes.reads.clear();
+  installer.bytes.reads.clear();
+  EXPECT_EQ(ReadAll(&installer, true), expected);
+  ASSERT_FALSE(installer.volumes.reads.empty());
+  for (int n : installer.volumes.reads) EXPECT_LE(n, kPiece);
+  for (int n : installer.bytes.reads) EXPECT_LE(n, kPiece);
+  EXPECT_TRUE(script_.questions.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, LzmaVolumeStreamTest,
+    ::testing::Values(LzmaVolumeCase{"InSectionGathered", false, kDefaultGatherLimit},
+                      LzmaVolumeCase{"InFileLongRecordsInPieces", true, 1000}),
+    [](const ::testing::TestParamInfo<LzmaVolumeCase>& info) {
+      return std::string(info.param.name);
+    });
+
 // Plain blocks of 4093 bytes, 10000 bytes kept, volumes of 30011 bytes; block checksums off, so
 // that only the file checksums can see changed bytes.
 ArchiveImage SmallVolumes() {

@@ -59,6 +59,19 @@ std::string Unpacked(const core::String& block, bool* ok) {
   return std::string(out.Text(), out.Length());
 }
 
+// The block fed to LzmaBlockStream in pieces of cut bytes (the last one shorter).
+std::string UnpackedInPieces(const core::String& block, int cut, bool* ok) {
+  LzmaBlockStream stream(block.Length());
+  bool fed = true;
+  for (int at = 0; at < block.Length() && fed; at += cut) {
+    const int n = block.Length() - at < cut ? block.Length() - at : cut;
+    fed = stream.Feed(block.Text() + at, n);
+  }
+  core::String out("kept");
+  *ok = fed && stream.Finish(&out);
+  return std::string(out.Text(), out.Length());
+}
+
 core::String Pack(const std::string& content, uint8_t filter,
                   PackLevel level = PackLevel::kMaximum,
                   uint32_t largest = builder::kLzmaMaxDictionary) {
@@ -160,6 +173,49 @@ TEST(LzmaBlockTest, PackLzmaBlocksKeepsTheFilterThatPays) {
   }
 }
 
+// Cuts inside the head, inside the coder's first five bytes, at odd places of the stream and
+// beyond the block: each filter's block comes back the same from pieces as from one piece.
+TEST(LzmaBlockStreamTest, PiecesCutAnywhereGiveTheSameBlock) {
+  const std::string code = Code(60000), text = Text(60000);
+  const std::string mixed = text.substr(0, 20000) + RandomBytes(3000, 8) + code.substr(0, 20000);
+  const struct {
+    const std::string* content;
+    uint8_t filter;
+  } blocks[] = {{&mixed, kLzmaFilterNone}, {&code, kLzmaFilterX86}, {&text, kLzmaFilterWords}};
+  for (const auto& b : blocks) {
+    const core::String block = Pack(*b.content, b.filter);
+    ASSERT_EQ(block.At(0), b.filter);
+    for (const int cut : {1, 2, 3, 7, 11, 13, 4096, 65537}) {
+      SCOPED_TRACE(std::to_string(b.filter) + " cut " + std::to_string(cut));
+      bool ok = false;
+      EXPECT_EQ(UnpackedInPieces(block, cut, &ok), *b.content);
+      EXPECT_TRUE(ok);
+    }
+  }
+}
+
+TEST(LzmaBlockStreamTest, FinishWithoutEveryByteOrTwiceFails) {
+  const core::String block = Pack(Text(5000), kLzmaFilterNone);
+  {
+    LzmaBlockStream stream(block.Length());
+    ASSERT_TRUE(stream.Feed(block.Text(), block.Length() - 1));
+    core::String out("kept");
+    EXPECT_FALSE(stream.Finish(&out));
+    EXPECT_EQ(std::string(out.Text(), out.Length()), "kept");
+  }
+  {
+    // More bytes than the block was said to have are refused.
+    LzmaBlockStream stream(block.Length() - 1);
+    EXPECT_FALSE(stream.Feed(block.Text(), block.Length()));
+  }
+  LzmaBlockStream stream(block.Length());
+  ASSERT_TRUE(stream.Feed(block.Text(), block.Length()));
+  core::String out;
+  EXPECT_TRUE(stream.Finish(&out));
+  EXPECT_EQ(std::string(out.Text(), out.Length()), Text(5000));
+  EXPECT_FALSE(stream.Finish(&out));
+}
+
 // A sound block with one change; the unpacking must fail and leave the output as it was.
 struct Damage {
   const char* name;
@@ -194,6 +250,16 @@ TEST_P(LzmaBlockDamageTest, FailsAndLeavesTheOutput) {
   EXPECT_EQ(std::string(out.Text(), out.Length()), "kept");
 }
 
+TEST_P(LzmaBlockDamageTest, FailsInPiecesToo) {
+  core::String block = Pack(Text(20000) + Code(20000), true);
+  GetParam().change(&block);
+  for (const int cut : {1, 5, 4096}) {
+    bool ok = true;
+    EXPECT_EQ(UnpackedInPieces(block, cut, &ok), "kept") << cut;
+    EXPECT_FALSE(ok) << cut;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Damages, LzmaBlockDamageTest, testing::ValuesIn(kDamages),
                          [](const testing::TestParamInfo<Damage>& info) {
                            return std::string(info.param.name);
@@ -221,6 +287,16 @@ TEST_P(LzmaWordBlockDamageTest, FailsAndLeavesTheOutput) {
   core::String out("kept");
   EXPECT_FALSE(UnpackLzmaBlock(block.Text(), block.Length(), &out));
   EXPECT_EQ(std::string(out.Text(), out.Length()), "kept");
+}
+
+TEST_P(LzmaWordBlockDamageTest, FailsInPiecesToo) {
+  core::String block = Pack(Text(30000) + RandomBytes(500, 4) + Text(3000), kLzmaFilterWords);
+  GetParam().change(&block);
+  for (const int cut : {1, 13, 4096}) {
+    bool ok = true;
+    EXPECT_EQ(UnpackedInPieces(block, cut, &ok), "kept") << cut;
+    EXPECT_FALSE(ok) << cut;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Damages, LzmaWordBlockDamageTest, testing::ValuesIn(kWordDamages),
@@ -353,6 +429,16 @@ TEST(LzmaBlockLiblzmaTest, StreamWithEndMarkerIsAccepted) {
   bool ok = false;
   EXPECT_EQ(Unpacked(block, &ok), content);
   EXPECT_TRUE(ok);
+  // The marker's bytes split between pieces, and a byte behind the marker.
+  for (const int cut : {1, 3}) {
+    EXPECT_EQ(UnpackedInPieces(block, cut, &ok), content) << cut;
+    EXPECT_TRUE(ok) << cut;
+  }
+  block.AppendChar('\0');
+  for (const int cut : {1, 4096}) {
+    UnpackedInPieces(block, cut, &ok);
+    EXPECT_FALSE(ok) << cut;
+  }
 }
 #endif
 
