@@ -96,7 +96,7 @@ class List<Bucket<V, K>> : public Container<Bucket<V, K>> {
 
   // A table for about expected entries: floor((expected + 1) * 1.25) buckets.
   explicit List(int expected = 0) { chains_.SetCount(hash_internal::BucketsFor(expected)); }
-  ~List() override { Clear(); }
+  ~List() { Clear(); }
   List(const List&) = delete;
   List& operator=(const List&) = delete;
   // A moved-from table is empty with no buckets; Set gives it one bucket again.

@@ -34,11 +34,12 @@ namespace core {
 // --- the interface shared by every container --------------------------------------------------
 
 // The virtual operations of the container family. A container that does not support one of them
-// ends in an internal error (FatalAt) when it is called.
+// ends in an internal error (FatalAt) when it is called. A container is used through this
+// interface but never destroyed through it, so the destructor is not virtual: an element type
+// then costs no deleting destructor and two vtable slots less.
 template <typename T>
 class Container {
  public:
-  virtual ~Container() = default;
   virtual int Count() const = 0;
   virtual void Clear() = 0;
   // Adds a copy at the end.
@@ -49,6 +50,12 @@ class Container {
   virtual void Delete(int index) { FATAL_HERE(); }
   // The element at index, or null when index is out of range.
   virtual T* Get(int index) { FATAL_HERE(); }
+
+ protected:
+  Container() = default;
+  Container(const Container&) = default;
+  Container& operator=(const Container&) = default;
+  ~Container() = default;
 };
 
 enum class VectorKind { kWords, kBoxed, kBytes, kInline };
@@ -304,7 +311,12 @@ class SlotStorage : public Container<T>, protected SlotBlock {
   using Slot = std::conditional_t<kBoxed, T*, T>;
   static_assert(sizeof(Slot) <= 16, "a slot is a word, a pointer or a small scalar");
   static constexpr int kShape = ShapeOf(kKind, static_cast<int>(sizeof(Slot)));
+  // A box always holds exactly a T (made by new T here), never a class derived from it, so
+  // deleting it as T is sound although a Vector element's destructor is not virtual.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdelete-non-virtual-dtor"
   static void DestroyBoxed(void* element) { delete static_cast<T*>(element); }
+#pragma GCC diagnostic pop
   static constexpr DestroySlot kDestroy = kBoxed ? &DestroyBoxed : nullptr;
 
  public:
@@ -325,7 +337,7 @@ class SlotStorage : public Container<T>, protected SlotBlock {
     }
     return *this;
   }
-  ~SlotStorage() override { Clear(); }
+  ~SlotStorage() { Clear(); }
 
   int Count() const final { return count_; }
   bool IsEmpty() const { return count_ == 0; }
@@ -504,7 +516,7 @@ class InlineStorage : public Container<T> {
     }
     return *this;
   }
-  ~InlineStorage() override { Clear(); }
+  ~InlineStorage() { Clear(); }
 
   int Count() const final { return count_; }
   T& At(int index) {

@@ -73,11 +73,33 @@ void ReadProductFlags(core::RegistryKey& key) {
   }
 }
 
+// The settings' texts kept in the uninstall key, each read in one loop rather than by a call
+// of its own (an empty text when the value is missing).
+struct SettingsText {
+  const char* name;
+  core::String payload::InstallSettings::*field;
+};
+constexpr SettingsText kSettingsTexts[] = {
+    {"DisplayTitle", &payload::InstallSettings::title_text},
+    {"TitleFont", &payload::InstallSettings::TitleFont},
+    {"TaskbarText", &payload::InstallSettings::TaskbarText},
+    {"DisplayVersion", &payload::InstallSettings::DisplayVersion},
+    {"UninstallSubdir", &payload::InstallSettings::UninstallSubdir},
+    {"NotifyURL", &payload::InstallSettings::NotifyURL},
+    {"SharedPath", &payload::InstallSettings::SharedPath},
+    {"UninstallBatch1", &payload::InstallSettings::UninstallBatch1},
+    {"UninstallBatch2", &payload::InstallSettings::UninstallBatch2},
+    {"ProductStartMenu", &payload::InstallSettings::ProductStartMenu},
+    {"ProductRegistry", &payload::InstallSettings::ProductRegistry},
+};
+
 void ReadRemainingValues(core::RegistryKey& key) {
   payload::InstallSettings& settings = payload::Settings();
   engine::InstallationState& state = engine::Installation();
   const core::String none;
-  settings.title_text = key.ReadString("DisplayTitle", none, 0);
+  for (const SettingsText& text : kSettingsTexts) {
+    settings.*text.field = key.ReadString(text.name, none, 0);
+  }
   settings.TitleSize = key.ReadDouble("TitleSize", 1.0, 0);
   settings.TitleColor = static_cast<uint32_t>(
       key.ReadInt("TitleColor", static_cast<int>(GetSysColor(COLOR_WINDOWTEXT)), 0));
@@ -87,24 +109,14 @@ void ReadRemainingValues(core::RegistryKey& key) {
   settings.BottomColor = static_cast<uint32_t>(key.ReadInt("BottomColor", 0, 0));
   settings.MonoColor = key.ReadBool("MonoColor", true, 0);
   settings.TitlePosition = static_cast<uint8_t>(key.ReadInt("TitlePosition", 0, 0));
-  settings.TitleFont = key.ReadString("TitleFont", none, 0);
-  settings.TaskbarText = key.ReadString("TaskbarText", none, 0);
-  settings.DisplayVersion = key.ReadString("DisplayVersion", none, 0);
-  settings.UninstallSubdir = key.ReadString("UninstallSubdir", none, 0);
   state.ProductFonts = key.ReadString("ProductFonts", none, 0);
   settings.ShortcutMode = static_cast<uint8_t>(key.ReadInt("ShortcutMode", 0, 0));
-  settings.NotifyURL = key.ReadString("NotifyURL", none, 0);
   if ((settings.F1 & payload::kF1KeepBackgroundPicture) != 0) {
     settings.BitmapTPI = key.ReadInt("BitmapTPI", -1, 0);
     settings.StretchMode = static_cast<uint32_t>(key.ReadInt("StretchMode", 0, 0));
     settings.BitmapSize = static_cast<uint32_t>(key.ReadInt("BitmapSize", 0, 0));
   }
-  settings.SharedPath = key.ReadString("SharedPath", none, 0);
-  settings.UninstallBatch1 = key.ReadString("UninstallBatch1", none, 0);
-  settings.UninstallBatch2 = key.ReadString("UninstallBatch2", none, 0);
   state.SharedFiles = key.ReadString("SharedFiles", none, 0);
-  settings.ProductStartMenu = key.ReadString("ProductStartMenu", none, 0);
-  settings.ProductRegistry = key.ReadString("ProductRegistry", none, 0);
 }
 
 // Opens the product's uninstall key, reads its values, sets up the installer window and reads
