@@ -92,7 +92,7 @@ int PutNumber(char* out, int n) {
   return count;
 }
 
-struct Spec {
+struct Directive {
   bool left = false;   // '-'
   bool plus = false;   // '+'
   bool space = false;  // ' '
@@ -102,9 +102,9 @@ struct Spec {
   int precision = -1;
 };
 
-// "%f" / "%F" of x under spec, as C99 prints it: infinities and NaNs as "inf" and "nan" (upper
+// "%f" / "%F" of x under directive, as C99 prints it: infinities and NaNs as "inf" and "nan" (upper
 // case for 'F', a NaN without sign), padded with blanks only.
-void PutFixed(Output& out, double x, const Spec& spec, bool upper) {
+void PutFixed(Output& out, double x, const Directive& directive, bool upper) {
   uint64_t bits;
   std::memcpy(&bits, &x, sizeof bits);
   const bool finite = (bits >> 52 & 0x7FF) != 0x7FF;
@@ -113,14 +113,14 @@ void PutFixed(Output& out, double x, const Spec& spec, bool upper) {
   char sign = '\0';
   if (negative) {
     sign = '-';
-  } else if (spec.plus) {
+  } else if (directive.plus) {
     sign = '+';
-  } else if (spec.space) {
+  } else if (directive.space) {
     sign = ' ';
   }
   char digits[kFixedDigitsSize];
   int count = 0;
-  int places = spec.precision < 0 ? 6 : spec.precision;
+  int places = directive.precision < 0 ? 6 : directive.precision;
   int zeros = 0;  // places beyond the exact ones
   const char* body = digits;
   if (finite) {
@@ -133,11 +133,11 @@ void PutFixed(Output& out, double x, const Spec& spec, bool upper) {
     body = nan ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf");
     count = 3;
   }
-  const bool point = finite && (places + zeros > 0 || spec.alt);
+  const bool point = finite && (places + zeros > 0 || directive.alt);
   const int length = (sign != '\0' ? 1 : 0) + count + (point ? 1 : 0) + zeros;
-  const int pad = spec.width > length ? spec.width - length : 0;
-  const bool zero_pad = finite && spec.zero && !spec.left;
-  if (!spec.left && !zero_pad) out.PutRepeated(' ', pad);
+  const int pad = directive.width > length ? directive.width - length : 0;
+  const bool zero_pad = finite && directive.zero && !directive.left;
+  if (!directive.left && !zero_pad) out.PutRepeated(' ', pad);
   if (sign != '\0') out.PutChar(sign);
   if (zero_pad) out.PutRepeated('0', pad);
   if (finite) {
@@ -148,7 +148,7 @@ void PutFixed(Output& out, double x, const Spec& spec, bool upper) {
   } else {
     out.Put(body, 3);
   }
-  if (spec.left) out.PutRepeated(' ', pad);
+  if (directive.left) out.PutRepeated(' ', pad);
 }
 
 // The formats with a floating-point conversion: the text and every other conversion go through
@@ -167,40 +167,40 @@ int FormatWithFixed(char* buffer, size_t size, const char* format, va_list args)
       ++p;
       continue;
     }
-    Spec spec;
+    Directive directive;
     for (;; ++p) {
       if (*p == '-') {
-        spec.left = true;
+        directive.left = true;
       } else if (*p == '+') {
-        spec.plus = true;
+        directive.plus = true;
       } else if (*p == ' ') {
-        spec.space = true;
+        directive.space = true;
       } else if (*p == '#') {
-        spec.alt = true;
+        directive.alt = true;
       } else if (*p == '0') {
-        spec.zero = true;
+        directive.zero = true;
       } else {
         break;
       }
     }
     if (*p == '*') {
-      spec.width = va_arg(args, int);
-      if (spec.width < 0) {
-        spec.left = true;
-        spec.width = spec.width == INT32_MIN ? 0 : -spec.width;
+      directive.width = va_arg(args, int);
+      if (directive.width < 0) {
+        directive.left = true;
+        directive.width = directive.width == INT32_MIN ? 0 : -directive.width;
       }
       ++p;
     } else {
-      for (; *p >= '0' && *p <= '9'; ++p) spec.width = spec.width * 10 + (*p - '0');
+      for (; *p >= '0' && *p <= '9'; ++p) directive.width = directive.width * 10 + (*p - '0');
     }
     if (*p == '.') {
       ++p;
-      spec.precision = 0;
+      directive.precision = 0;
       if (*p == '*') {
-        spec.precision = va_arg(args, int);
+        directive.precision = va_arg(args, int);
         ++p;
       } else {
-        for (; *p >= '0' && *p <= '9'; ++p) spec.precision = spec.precision * 10 + (*p - '0');
+        for (; *p >= '0' && *p <= '9'; ++p) directive.precision = directive.precision * 10 + (*p - '0');
       }
     }
     // The size of the argument: 64 bits for "ll", "I64", "q", "j"; the rest are int-sized or
@@ -227,7 +227,7 @@ int FormatWithFixed(char* buffer, size_t size, const char* format, va_list args)
     const char conversion = *p;
     if (conversion == 'f' || conversion == 'F') {
       if (long_double) return -1;
-      PutFixed(out, va_arg(args, double), spec, conversion == 'F');
+      PutFixed(out, va_arg(args, double), directive, conversion == 'F');
       ++p;
       continue;
     }
@@ -236,15 +236,15 @@ int FormatWithFixed(char* buffer, size_t size, const char* format, va_list args)
     char one[48];
     int n = 0;
     one[n++] = '%';
-    if (spec.left) one[n++] = '-';
-    if (spec.plus) one[n++] = '+';
-    if (spec.space) one[n++] = ' ';
-    if (spec.alt) one[n++] = '#';
-    if (spec.zero) one[n++] = '0';
-    n += PutNumber(one + n, spec.width);
-    if (spec.precision >= 0) {
+    if (directive.left) one[n++] = '-';
+    if (directive.plus) one[n++] = '+';
+    if (directive.space) one[n++] = ' ';
+    if (directive.alt) one[n++] = '#';
+    if (directive.zero) one[n++] = '0';
+    n += PutNumber(one + n, directive.width);
+    if (directive.precision >= 0) {
       one[n++] = '.';
-      n += PutNumber(one + n, spec.precision);
+      n += PutNumber(one + n, directive.precision);
     }
     const size_t size_length = static_cast<size_t>(p - size_start);
     if (size_length > 4) return -1;

@@ -17,10 +17,14 @@
 #include "payload/language.h"
 #include "payload/pack_writer.h"
 #include "payload/packed.h"
+#include "unit/archive_test_bytes.h"
 #include "unit/fatal_line.h"
 
 namespace payload {
 namespace {
+
+using test_bytes::Bytes;
+using test_bytes::Noise;
 
 using builder::ArchiveFile;
 using builder::ArchiveImage;
@@ -28,21 +32,6 @@ using builder::ArchiveLayout;
 
 constexpr int kEngineBytes = 300;   // what lies in the file before the section
 constexpr int kSettingsBytes = 60;  // what lies in the section before the archive
-
-core::String Bytes(const std::string& s) {
-  return core::String(s.data(), static_cast<int>(s.size()));
-}
-
-// Pseudo-random bytes that do not pack to nothing, with a run of text so that some do.
-std::string Noise(int size, uint32_t seed) {
-  std::string out;
-  uint32_t x = seed;
-  for (int i = 0; i < size; ++i) {
-    x = x * 1103515245u + 12345u;
-    out.push_back(i % 1000 < 300 ? static_cast<char>('a' + i % 7) : static_cast<char>(x >> 24));
-  }
-  return out;
-}
 
 // Sizes chosen so that records start and end at every offset modulo 4 and cross block cuts.
 core::Vector<ArchiveFile> Files() {

@@ -17,10 +17,14 @@
 #include "payload/archive.h"
 #include "payload/archive_hooks.h"
 #include "payload/language.h"
+#include "unit/archive_test_bytes.h"
 #include "unit/fatal_line.h"
 
 namespace payload {
 namespace {
+
+using test_bytes::Bytes;
+using test_bytes::Noise;
 
 using builder::ArchiveFile;
 using builder::ArchiveImage;
@@ -35,22 +39,7 @@ std::string VolumePath(int number) {
   return std::string(kDirectory) + "\\pack" + std::to_string(number) + ".ZOV";
 }
 
-core::String Bytes(const std::string& s) {
-  return core::String(s.data(), static_cast<int>(s.size()));
-}
-
 std::string Str(const core::String& s) { return std::string(s.Text(), s.Length()); }
-
-// Pseudo-random bytes with a stretch of text in every thousand, so that packing has work.
-std::string Noise(int size, uint32_t seed) {
-  std::string out;
-  uint32_t x = seed;
-  for (int i = 0; i < size; ++i) {
-    x = x * 1103515245u + 12345u;
-    out.push_back(i % 1000 < 300 ? static_cast<char>('a' + i % 7) : static_cast<char>(x >> 24));
-  }
-  return out;
-}
 
 // Records of every length modulo 4, two of them longer than a volume.
 core::Vector<ArchiveFile> Files() {

@@ -23,6 +23,7 @@
 #include "engine/progress.h"
 #include "engine/uninstall_record.h"
 #include "file_test_support.h"
+#include "pending_renames.h"
 #include "install/component_texts.h"
 #include "install/file_rules.h"
 #include "install/uninstall_registration.h"
@@ -74,37 +75,8 @@ core::FileTimestamp Time(int year, int month, int day, int hour = 12, int minute
 
 // --- the pending renames of the next restart ---
 
-constexpr char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-constexpr char kPendingRenames[] = "PendingFileRenameOperations";
-
-// The value's strings joined by '|', empty when it is absent.
-std::string PendingRenames() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_READ, &key) != ERROR_SUCCESS) {
-    return std::string();
-  }
-  DWORD size = 0;
-  std::string text;
-  if (RegQueryValueExA(key, kPendingRenames, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS &&
-      size > 0) {
-    std::vector<char> data(size);
-    if (RegQueryValueExA(key, kPendingRenames, nullptr, nullptr,
-                         reinterpret_cast<BYTE*>(data.data()), &size) == ERROR_SUCCESS) {
-      for (DWORD i = 0; i < size; ++i) text += data[i] == '\0' ? '|' : data[i];
-    }
-  }
-  RegCloseKey(key);
-  return text;
-}
-
-void ClearPendingRenames() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key) ==
-      ERROR_SUCCESS) {
-    RegDeleteValueA(key, kPendingRenames);
-    RegCloseKey(key);
-  }
-}
+using pending_renames::ClearPendingRenames;
+using pending_renames::PendingRenames;
 
 // --- version-resource fixtures ---
 

@@ -16,6 +16,7 @@
 #include "engine/install_log.h"
 #include "engine/installation_state.h"
 #include "file_test_support.h"
+#include "pending_renames.h"
 #include "install/file_install.h"
 #include "payload/archive.h"
 #include "payload/language.h"
@@ -28,8 +29,6 @@ namespace {
 
 using core::String;
 
-constexpr char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-constexpr char kPendingRenames[] = "PendingFileRenameOperations";
 constexpr char kTestKey[] = "Software\\Vantorell Tests\\Rollback";
 
 std::string S(const String& s) { return std::string(s.Text(), static_cast<size_t>(s.Length())); }
@@ -37,45 +36,9 @@ std::string S(const String& s) { return std::string(s.Text(), static_cast<size_t
 // Bytes that a text-mode copy or a truncation would spoil: zeros, CR-LF, a high byte.
 const std::string kOldBytes("old\0\r\n\xE9 contents", 16);
 
-// The value's strings joined by '|' (empty when absent).
-std::string PendingRenames() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_READ, &key) != ERROR_SUCCESS) {
-    return std::string();
-  }
-  DWORD size = 0;
-  std::string text;
-  if (RegQueryValueExA(key, kPendingRenames, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS &&
-      size > 0) {
-    std::vector<char> data(size);
-    if (RegQueryValueExA(key, kPendingRenames, nullptr, nullptr,
-                         reinterpret_cast<BYTE*>(data.data()), &size) == ERROR_SUCCESS) {
-      for (DWORD i = 0; i < size; ++i) text += data[i] == '\0' ? '|' : data[i];
-    }
-  }
-  RegCloseKey(key);
-  return text;
-}
-
-bool PendingValueExists() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_READ, &key) != ERROR_SUCCESS) {
-    return false;
-  }
-  const bool exists =
-      RegQueryValueExA(key, kPendingRenames, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-  RegCloseKey(key);
-  return exists;
-}
-
-void ClearPendingRenames() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key) ==
-      ERROR_SUCCESS) {
-    RegDeleteValueA(key, kPendingRenames);
-    RegCloseKey(key);
-  }
-}
+using pending_renames::ClearPendingRenames;
+using pending_renames::PendingRenames;
+using pending_renames::PendingValueExists;
 
 // A value of the test key: its type and bytes; false when missing.
 bool ReadTestValue(const char* name, DWORD* type, std::string* data) {
