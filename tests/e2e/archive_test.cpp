@@ -125,7 +125,7 @@ TEST_F(ArchiveE2E, EachDamageStopsWithItsCode) {
     const ui_driver::Control* text = ui_driver::FindControl(box, kMessageBoxTextId);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text, Corrupt(kDamages[i].code));
-    ASSERT_TRUE(ui_driver::PressButton(box, IDOK));
+    ASSERT_TRUE(install::AnswerMessageBox(box, IDOK));
     DWORD code = 0;
     EXPECT_TRUE(runs[i].WaitForExit(kTimeoutMs, &code));
     EXPECT_EQ(code, 1u);
@@ -182,7 +182,7 @@ TEST_F(ArchiveE2E, WrongVolumeIsQuestionedAndCanBeAbandoned) {
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->text, "That is not the right volume.\r\n\r\nInsert volume 2 into drive " +
                             dir_.substr(0, 1) + ":");
-  ASSERT_TRUE(ui_driver::PressButton(box, IDCANCEL));
+  ASSERT_TRUE(install::AnswerMessageBox(box, IDCANCEL));
   ui_driver::Window confirm;
   ASSERT_TRUE(ui_driver::WaitForWindowGone(run.id(), "Next volume", kTimeoutMs));
   ASSERT_TRUE(ui_driver::WaitForWindow(run.id(), "#32770", kTimeoutMs, &confirm));

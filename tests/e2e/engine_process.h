@@ -153,6 +153,11 @@ bool CaptureOutput(const std::string& command_line, int timeout_ms, std::string*
 bool WaitForMessageBox(DWORD pid, const std::string& caption, int timeout_ms, std::string* text,
                        ui_driver::Window* box);
 
+// Presses the box's button and waits until the box is gone. A box that the engine shows next
+// may have the same caption: looked for while the pressed one is still closing, the pressed one
+// would be found again.
+bool AnswerMessageBox(const ui_driver::Window& box, int button, int timeout_ms = 60000);
+
 // The path of a test-only program of tests/tools as Wine sees it.
 std::string ToolPath(const std::string& name);
 

@@ -290,6 +290,16 @@ bool WaitForMessageBox(DWORD pid, const std::string& caption, int timeout_ms, st
   return true;
 }
 
+bool AnswerMessageBox(const ui_driver::Window& box, int button, int timeout_ms) {
+  if (!ui_driver::PressButton(box, button)) return false;
+  const DWORD start = GetTickCount();
+  while (IsWindow(box.handle)) {
+    if (static_cast<int>(GetTickCount() - start) >= timeout_ms) return false;
+    Sleep(20);
+  }
+  return true;
+}
+
 std::string ToolPath(const std::string& name) {
   std::string path = std::string(VANTORELL_TOOLS_DIR) + "/" + name;
   if (!path.empty() && path[0] == '/') path = "Z:" + path;

@@ -83,7 +83,7 @@ TEST(EntryE2E, BadCommandLinesShowTheUsageBoxAndExitWithOne) {
       // The start-up ran before the command line was read: the take-ownership privilege is on.
       EXPECT_TRUE(PrivilegeEnabled(engines[i].handle(), "SeTakeOwnershipPrivilege"));
     }
-    ASSERT_TRUE(ui_driver::PressButton(box, IDOK));
+    ASSERT_TRUE(AnswerMessageBox(box, IDOK));
     DWORD code = 0;
     EXPECT_TRUE(engines[i].WaitForExit(kTimeoutMs, &code));
     EXPECT_EQ(code, 1u);
@@ -101,7 +101,7 @@ TEST(EntryE2E, UninstallRoadEndsWithZero) {
     const ui_driver::Control* text = ui_driver::FindControl(box, kMessageBoxTextId);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text, "No product named 'Nothing' is installed.");
-    ASSERT_TRUE(ui_driver::PressButton(box, IDOK));
+    ASSERT_TRUE(AnswerMessageBox(box, IDOK));
     DWORD code = 99;
     EXPECT_TRUE(engine.WaitForExit(kTimeoutMs, &code));
     EXPECT_EQ(code, 0u);
@@ -132,7 +132,7 @@ TEST(EntryE2E, PlainStartOfTheBareEngineSaysThereIsNoInstallationData) {
               "There is no installation data present.\r\n"
               "No uninstallation parameters were specified.\r\n\r\n"
               "You should not delete this program or execute it directly.");
-    ASSERT_TRUE(ui_driver::PressButton(box, IDOK));
+    ASSERT_TRUE(AnswerMessageBox(box, IDOK));
     DWORD code = 0;
     EXPECT_TRUE(engine.WaitForExit(kTimeoutMs, &code));
     EXPECT_EQ(code, 1u);

@@ -58,7 +58,7 @@ TEST(ExitCodesE2E, TheOptionGivesDeploymentCodesToTheInstallerAndItsUninstaller)
     ui_driver::Window box;
     std::string text;
     ASSERT_TRUE(WaitForMessageBox(run.id(), "Uninstalling Codes Product", kTimeoutMs, &text, &box));
-    ASSERT_TRUE(ui_driver::PressButton(box, IDNO));
+    ASSERT_TRUE(AnswerMessageBox(box, IDNO));
     ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &code));
     EXPECT_EQ(code, 1602u);
   }

@@ -116,7 +116,7 @@ TEST(FaultsE2E, AReadOnlyFileThatMayNotBeClearedIsReplacedAtTheRestart) {
     ui_driver::Window box;
     std::string text;
     ASSERT_TRUE(WaitForMessageBox(run.id(), "Read Only Kept Setup", kTimeoutMs, &text, &box));
-    ASSERT_TRUE(ui_driver::PressButton(box, IDNO));
+    ASSERT_TRUE(AnswerMessageBox(box, IDNO));
     ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &code));
     EXPECT_EQ(code, 1u);
   }
@@ -169,7 +169,7 @@ TEST(FaultsE2E, AMissingVolumeSuppliedAtTheQuestionCompletesTheInstallation) {
                       folder.path().substr(0, 1) +
                       ":, or place its file next to the installation program, then click OK.");
   ASSERT_TRUE(MoveFileA(aside.c_str(), volume.c_str()));
-  ASSERT_TRUE(ui_driver::PressButton(box, IDOK));
+  ASSERT_TRUE(AnswerMessageBox(box, IDOK));
   DWORD code = 99;
   ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &code));
   EXPECT_EQ(code, 1u);

@@ -302,7 +302,7 @@ TEST(HostileTextsE2E, StrayConversionsInEveryFilledTextAreShownAsWrittenOnEveryR
     ASSERT_TRUE(WaitForMessageBox(run.id(), "Next Disk", kWaitMs, &text, &box));
     EXPECT_EQ(text, Filled(payload::kStringInsertDisk, {"2", folder.path().substr(0, 1)}));
     ASSERT_TRUE(MoveFileA(aside.c_str(), volume.c_str()));
-    ASSERT_TRUE(ui_driver::PressButton(box, IDOK));
+    ASSERT_TRUE(AnswerMessageBox(box, IDOK));
     EXPECT_EQ(AnswerBox(run, "Installation Log", IDNO),
               Filled(payload::kStringAskShowLog, {std::string(kDir) + "\\Uninstall\\Install.LOG"}));
     ExpectEndsWith(run, 1);

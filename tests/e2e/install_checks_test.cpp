@@ -63,7 +63,7 @@ void ExpectStops(const StartCheck& c) {
     std::string text;
     ASSERT_TRUE(WaitForMessageBox(run.id(), "Error", kTimeoutMs, &text, &box));
     EXPECT_EQ(text, c.message);
-    ASSERT_TRUE(ui_driver::PressButton(box, IDOK));
+    ASSERT_TRUE(AnswerMessageBox(box, IDOK));
   }
   DWORD code = 99;
   // A box that was not expected would keep the installer alive, and the wait would run out.

@@ -105,7 +105,7 @@ TEST(InstallRestartE2E, FileInUseIsReplacedAtTheRestart) {
     EXPECT_EQ(text,
               "Your computer must be restarted to complete the installation of Restart "
               "Product.\r\n\r\nDo you want to restart now?");
-    ASSERT_TRUE(ui_driver::PressButton(box, IDNO));
+    ASSERT_TRUE(AnswerMessageBox(box, IDNO));
     ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &code));
     EXPECT_EQ(code, 1u);
   }
@@ -190,7 +190,7 @@ TEST(InstallRestartE2E, RunningUninstallerIsReplacedAtTheRestart) {
     ui_driver::Window box;
     std::string text;
     ASSERT_TRUE(WaitForMessageBox(run.id(), "Running Product Setup", kTimeoutMs, &text, &box));
-    ASSERT_TRUE(ui_driver::PressButton(box, IDNO));
+    ASSERT_TRUE(AnswerMessageBox(box, IDNO));
     ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &code));
     EXPECT_EQ(code, 1u);
   }

@@ -334,7 +334,7 @@ TEST(InstallRulesE2E, KindWithoutADestinationStopsAsACorruptInstaller) {
   std::string text;
   ASSERT_TRUE(WaitForMessageBox(run.id(), "Error", kTimeoutMs, &text, &box));
   EXPECT_EQ(text, Corrupt(110));
-  ASSERT_TRUE(ui_driver::PressButton(box, IDOK));
+  ASSERT_TRUE(AnswerMessageBox(box, IDOK));
   DWORD code = 99;
   ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &code));
   EXPECT_EQ(code, 1u);

@@ -277,7 +277,7 @@ TEST_F(LzmaInstallE2EBlocks, SoundBlockInstallsAndEachDamageStopsWithItsCode) {
     const ui_driver::Control* text = ui_driver::FindControl(box, kMessageBoxTextId);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text, Corrupt(damages[i]->code));
-    ASSERT_TRUE(ui_driver::PressButton(box, IDOK));
+    ASSERT_TRUE(AnswerMessageBox(box, IDOK));
     DWORD code = 0;
     EXPECT_TRUE(runs[i].WaitForExit(kTimeoutMs, &code));
     EXPECT_EQ(code, 1u);

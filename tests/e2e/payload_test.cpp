@@ -123,7 +123,7 @@ void ExpectErrorBox(ProgramRun* run, const std::string& message) {
   const ui_driver::Control* text = ui_driver::FindControl(box, kMessageBoxTextId);
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->text, message);
-  ASSERT_TRUE(ui_driver::PressButton(box, IDOK));
+  ASSERT_TRUE(install::AnswerMessageBox(box, IDOK));
   DWORD code = 0;
   EXPECT_TRUE(run->WaitForExit(kTimeoutMs, &code));
   EXPECT_EQ(code, 1u);

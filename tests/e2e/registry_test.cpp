@@ -350,7 +350,7 @@ TEST(RegistryE2E, AFirewallLineWithoutFourFieldsStopsAsACorruptInstaller) {
   std::string text;
   ASSERT_TRUE(WaitForMessageBox(run.id(), "Error", kTimeoutMs, &text, &box));
   EXPECT_EQ(text, Corrupt(90));
-  ASSERT_TRUE(ui_driver::PressButton(box, IDOK));
+  ASSERT_TRUE(AnswerMessageBox(box, IDOK));
   DWORD code = 99;
   ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &code));
   EXPECT_EQ(code, 1u);

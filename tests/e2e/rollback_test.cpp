@@ -155,7 +155,7 @@ void CancelDuringTheFilePhase(const EngineRun& run, const std::string& product) 
   ASSERT_TRUE(WaitForMessageBox(run.id(), caption, kWaitMs, &text, &box));
   EXPECT_EQ(text, "Do you really want to cancel the installation?");
   EXPECT_TRUE(PathExists(directory + "\\docs\\a3.bin")) << "the cancel came before the files";
-  ASSERT_TRUE(ui_driver::PressButton(box, kBoxYes));
+  ASSERT_TRUE(AnswerMessageBox(box, kBoxYes));
   EXPECT_EQ(Answer(run, caption, kBoxOk), "The installation of " + product + " has been cancelled.");
 }
 
@@ -282,7 +282,7 @@ TEST_F(RollbackE2E, AfterTheFilePhaseCancelIsDisabledAndTheInstallationCompletes
   Window box;
   ASSERT_TRUE(WaitForMessageBox(run.id(), "Installation Complete", 60000, &text, &box));
   EXPECT_EQ(text, name + " has been installed successfully.");
-  ASSERT_TRUE(ui_driver::PressButton(box, kBoxOk));
+  ASSERT_TRUE(AnswerMessageBox(box, kBoxOk));
   ExpectEndsWith(run, 1);
   EXPECT_EQ(ReadFileText(directory + "\\one.txt"), "one\r\n");
   EXPECT_TRUE(PathExists(directory + "\\Uninstall\\Uninstall.DAT"));
@@ -317,7 +317,7 @@ TEST_F(RollbackE2E, CancelAtTheVolumeQuestionLeavesNothingInstalled) {
   Window box;
   ASSERT_TRUE(WaitForMessageBox(run.id(), "Next Disk", kWaitMs, &text, &box))
       << "no volume question";
-  ASSERT_TRUE(ui_driver::PressButton(box, IDCANCEL));
+  ASSERT_TRUE(AnswerMessageBox(box, IDCANCEL));
   ASSERT_TRUE(WaitUntilClosed(box.handle));
   EXPECT_EQ(Answer(run, caption, kBoxYes), "Do you really want to cancel the installation?");
   EXPECT_EQ(Answer(run, caption, kBoxOk), "The installation of " + name + " has been cancelled.");

@@ -230,7 +230,7 @@ TEST(UninstallE2E, TheQuestionLetsTheUserKeepTheProductOrRemoveIt) {
     ui_driver::Window box;
     ASSERT_TRUE(WaitForMessageBox(run.id(), question_caption, kTimeoutMs, &text, &box));
     EXPECT_EQ(question, text);
-    ASSERT_TRUE(ui_driver::PressButton(box, IDNO));
+    ASSERT_TRUE(AnswerMessageBox(box, IDNO));
     DWORD code = 99;
     ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &code));
     EXPECT_EQ(1u, code);
@@ -244,11 +244,11 @@ TEST(UninstallE2E, TheQuestionLetsTheUserKeepTheProductOrRemoveIt) {
     std::string text;
     ui_driver::Window box;
     ASSERT_TRUE(WaitForMessageBox(run.id(), question_caption, kTimeoutMs, &text, &box));
-    ASSERT_TRUE(ui_driver::PressButton(box, IDYES));
+    ASSERT_TRUE(AnswerMessageBox(box, IDYES));
     // The end: text 34 in a box captioned with text 15.
     ASSERT_TRUE(WaitForMessageBox(run.id(), RecordString(record, 15), kTimeoutMs, &text, &box));
     EXPECT_EQ(RecordString(record, 34), text);
-    ASSERT_TRUE(ui_driver::PressButton(box, IDOK));
+    ASSERT_TRUE(AnswerMessageBox(box, IDOK));
     DWORD code = 99;
     ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &code));
     EXPECT_EQ(0u, code);
@@ -295,7 +295,7 @@ TEST(UninstallE2E, OpeningFailuresGiveTheirMessagesAndChangeNothing) {
     ui_driver::Window box;
     ASSERT_TRUE(WaitForMessageBox(run.id(), "Error", kTimeoutMs, &text, &box));
     EXPECT_EQ(c.message, text);
-    ASSERT_TRUE(ui_driver::PressButton(box, IDOK));
+    ASSERT_TRUE(AnswerMessageBox(box, IDOK));
     DWORD code = 99;
     ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &code));
     EXPECT_EQ(0u, code);
@@ -326,13 +326,13 @@ TEST(UninstallE2E, TheEndMessageNamesTheFilesThatCouldNotBeRemoved) {
     std::string text;
     ui_driver::Window box;
     ASSERT_TRUE(WaitForMessageBox(run.id(), RecordString(record, 55), kTimeoutMs, &text, &box));
-    ASSERT_TRUE(ui_driver::PressButton(box, IDYES));
+    ASSERT_TRUE(AnswerMessageBox(box, IDYES));
     // Text 10 with its "%s" filled by one line per file: text 58, a blank and the path.
     std::string expected = failure_format;
     expected.replace(expected.find("%s"), 2, RecordString(record, 58) + " " + held + "\r\n");
     ASSERT_TRUE(WaitForMessageBox(run.id(), RecordString(record, 20), kTimeoutMs, &text, &box));
     EXPECT_EQ(expected, text);
-    ASSERT_TRUE(ui_driver::PressButton(box, IDOK));
+    ASSERT_TRUE(AnswerMessageBox(box, IDOK));
     DWORD code = 99;
     ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &code));
     EXPECT_EQ(0u, code);

@@ -113,7 +113,7 @@ TEST(WindowE2E, TheInstallerAndTheUninstallerShowTheWindowAndItOwnsTheirBoxes) {
     // Solid #336699 (a COLORREF of 0x996633) at the top-left corner, far from the box, the
     // picture and the title.
     EXPECT_EQ(PixelOf(window, 3, 3), 0x996633u);
-    ASSERT_TRUE(ui_driver::PressButton(box, IDOK));
+    ASSERT_TRUE(AnswerMessageBox(box, IDOK));
     DWORD code = 99;
     ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &code));
     EXPECT_EQ(code, 1u);
@@ -150,11 +150,11 @@ TEST(WindowE2E, TheInstallerAndTheUninstallerShowTheWindowAndItOwnsTheirBoxes) {
     ASSERT_TRUE(WaitForMessageBox(run.id(), "Uninstalling Window Look", kTimeoutMs, &text, &box));
     const HWND window = ExpectTheWindow(run.id(), "Window Look Setup", box);
     EXPECT_EQ(PixelOf(window, 3, 3), 0x996633u);
-    ASSERT_TRUE(ui_driver::PressButton(box, IDYES));
+    ASSERT_TRUE(AnswerMessageBox(box, IDYES));
     ASSERT_TRUE(
         WaitForMessageBox(run.id(), "Uninstallation Complete", kTimeoutMs, &text, &box));
     ExpectTheWindow(run.id(), "Window Look Setup", box);
-    ASSERT_TRUE(ui_driver::PressButton(box, IDOK));
+    ASSERT_TRUE(AnswerMessageBox(box, IDOK));
     DWORD code = 99;
     ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &code));
     EXPECT_EQ(code, 0u);
@@ -183,7 +183,7 @@ TEST(WindowE2E, NoInstallerWindowShowsOnlyTheBoxes) {
   for (const ui_driver::Window& w : ui_driver::ListWindows(run.id())) {
     EXPECT_NE(w.class_name, kWindowClass);
   }
-  ASSERT_TRUE(ui_driver::PressButton(box, IDOK));
+  ASSERT_TRUE(AnswerMessageBox(box, IDOK));
   DWORD code = 99;
   ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &code));
   EXPECT_EQ(code, 1u);

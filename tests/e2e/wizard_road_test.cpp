@@ -75,7 +75,7 @@ void FinishNotice(DWORD pid, const std::string& product) {
   ASSERT_TRUE(WaitForMessageBox(pid, "Installation Complete", 60000, &text, &box))
       << "no completion notice";
   EXPECT_EQ(text, product + " has been installed successfully.");
-  ASSERT_TRUE(ui_driver::PressButton(box, kBoxOk));
+  ASSERT_TRUE(AnswerMessageBox(box, kBoxOk));
 }
 
 TEST_P(WizardRoadAtDpiE2E, TheUninstallerAsksShowsItsProgressAndTellsTheEnd) {
