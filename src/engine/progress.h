@@ -24,6 +24,8 @@ ProgressPageHandles& ProgressPage();
 // What the progress and status calls remember between calls: the tick counts of the last status
 // change and of the last dispatch of waiting messages (none before the first), and where and what
 // the paced progress posted last (a repeat of the same value to the same windows is left out).
+// The paced status keeps the tick count of the last text it put on the page, and the newest text
+// not shown yet (status_waiting) until its turn comes.
 // The tick counts come from clock, the system's millisecond count unless a test sets its own.
 struct ProgressPacing {
   DWORD(WINAPI* clock)() = &GetTickCount;
@@ -33,6 +35,10 @@ struct ProgressPacing {
   HWND posted_window = nullptr;
   HWND posted_bar = nullptr;
   int posted_percent = -1;
+  DWORD status_shown = 0;
+  bool status_shown_once = false;
+  bool status_waiting = false;
+  core::String waiting_status;
 };
 
 // Posts the percentage (0 to 100) to the installer window and the progress page, then dispatches
@@ -48,13 +54,18 @@ void HoldStatus();
 // Unless in automatic mode, dispatches messages until ms milliseconds have passed since the last
 // status change, sleeping 50 ms between checks (the uninstaller's "let the progress page show").
 void HoldStatusFor(int ms);
-// Removes and dispatches every waiting message of the thread; true when a destroy or quit
-// message was among them.
+// Shows the paced status text that waits (if any), then removes and dispatches every waiting
+// message of the thread; true when a destroy or quit message was among them.
 bool PumpMessages();
 // For loops that report every item (a file): SetStatusText, SetStatus and PumpMessages, except
 // that the waiting messages are dispatched only when the last dispatch is kPumpIntervalMs or more
-// old, which keeps the window responsive without a round trip to the system per item.
+// old, which keeps the window responsive without a round trip to the system per item; and that a
+// text goes on the page only when the last paced text is kStatusIntervalMs or more old (each
+// change of a page control repaints it). A text held back waits for a later paced call once the
+// interval has passed, or for the next PumpMessages, SetStatus or SetStatusText, so the page
+// always ends a phase with its last item shown.
 constexpr DWORD kPumpIntervalMs = 25;
+constexpr DWORD kStatusIntervalMs = 50;
 void SetStatusTextPaced(const core::String& text);
 void SetStatusPaced(int n);
 void PumpMessagesPaced();

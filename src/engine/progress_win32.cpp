@@ -67,14 +67,57 @@ void SetProgressPaced(int percent) {
   PumpMessagesPaced();
 }
 
-void ShowStatusText(const core::String& text) {
-  Pacing().status_changed = Pacing().clock();
+void PutStatusText(const core::String& text) {
   ProgressPageHandles& page = ProgressPage();
   HWND control = page.status_text;
   if (control == nullptr && page.page != nullptr) {
     control = GetDlgItem(page.page, kStatusTextControl);
   }
   if (control != nullptr) SetStatusControlText(control, text);
+}
+
+// A status change: the text goes on the page at once and replaces one that waited.
+void ShowStatusText(const core::String& text) {
+  ProgressPacing& pacing = Pacing();
+  pacing.status_changed = pacing.clock();
+  pacing.status_waiting = false;
+  pacing.waiting_status.Clear();
+  PutStatusText(text);
+}
+
+// Puts the waiting paced text on the page.
+void ShowWaitingStatus() {
+  ProgressPacing& pacing = Pacing();
+  if (!pacing.status_waiting) return;
+  pacing.status_waiting = false;
+  pacing.status_shown = pacing.clock();
+  pacing.status_shown_once = true;
+  PutStatusText(pacing.waiting_status);
+}
+
+bool StatusTurnHasCome(const ProgressPacing& pacing) {
+  return !pacing.status_shown_once || pacing.clock() - pacing.status_shown >= kStatusIntervalMs;
+}
+
+// Removes and dispatches every waiting message of the thread.
+bool DispatchMessages() {
+  ProgressPacing& pacing = Pacing();
+  pacing.last_pump = pacing.clock();
+  pacing.pumped = true;
+  bool ended = false;
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    // The modeless progress page's own keys (Esc, Tab, Enter) go to its dialog manager.
+    HWND page = ProgressPage().page;
+    if (page != nullptr && msg.message != WM_DESTROY && msg.message != WM_QUIT &&
+        IsDialogMessageW(page, &msg)) {
+      continue;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+    if (msg.message == WM_DESTROY || msg.message == WM_QUIT) ended = true;
+  }
+  return ended;
 }
 
 }  // namespace
@@ -94,7 +137,11 @@ void SetStatusText(const core::String& text) {
 void SetStatus(int n) { SetStatusText(payload::LanguageString(n)); }
 
 void SetStatusTextPaced(const core::String& text) {
-  ShowStatusText(text);
+  ProgressPacing& pacing = Pacing();
+  pacing.status_changed = pacing.clock();
+  pacing.waiting_status = text;
+  pacing.status_waiting = true;
+  if (StatusTurnHasCome(pacing)) ShowWaitingStatus();
   PumpMessagesPaced();
 }
 
@@ -102,8 +149,9 @@ void SetStatusPaced(int n) { SetStatusTextPaced(payload::LanguageString(n)); }
 
 void PumpMessagesPaced() {
   const ProgressPacing& pacing = Pacing();
+  if (pacing.status_waiting && StatusTurnHasCome(pacing)) ShowWaitingStatus();
   if (pacing.pumped && pacing.clock() - pacing.last_pump < kPumpIntervalMs) return;
-  PumpMessages();
+  DispatchMessages();
 }
 
 void HoldStatus() {
@@ -128,23 +176,8 @@ void HoldStatusFor(int ms) {
 }
 
 bool PumpMessages() {
-  ProgressPacing& pacing = Pacing();
-  pacing.last_pump = pacing.clock();
-  pacing.pumped = true;
-  bool ended = false;
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    // The modeless progress page's own keys (Esc, Tab, Enter) go to its dialog manager.
-    HWND page = ProgressPage().page;
-    if (page != nullptr && msg.message != WM_DESTROY && msg.message != WM_QUIT &&
-        IsDialogMessageW(page, &msg)) {
-      continue;
-    }
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-    if (msg.message == WM_DESTROY || msg.message == WM_QUIT) ended = true;
-  }
-  return ended;
+  ShowWaitingStatus();
+  return DispatchMessages();
 }
 
 void UseArchiveProgressHooks() {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/process_state_win32.h"
 #include "engine/state.h"
 #include "payload/archive_hooks.h"
@@ -42,6 +44,91 @@ TEST(ProgressTest, PacedPumpDispatchesOnlyOnceTheIntervalHasPassed) {
   EXPECT_TRUE(ProbeWaiting());
   SetStatusText(core::String("another path"));
   EXPECT_FALSE(ProbeWaiting());
+}
+
+// A status line to watch: a plain static control stands in for the page's.
+class StatusLine {
+ public:
+  StatusLine()
+      : control_(CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                               nullptr)) {
+    ProgressPage().status_text = control_;
+  }
+  ~StatusLine() {
+    ProgressPage().status_text = nullptr;
+    DestroyWindow(control_);
+  }
+  StatusLine(const StatusLine&) = delete;
+  StatusLine& operator=(const StatusLine&) = delete;
+  bool Made() const { return control_ != nullptr; }
+  std::string Text() const {
+    char text[MAX_PATH] = {};
+    GetWindowTextA(control_, text, sizeof(text));
+    return text;
+  }
+
+ private:
+  HWND control_;
+};
+
+// Items reported faster than the page can usefully show them: a text goes on the page at most
+// once per interval, the newest one waits and is shown when its turn comes, and a phase's end
+// (a plain pump, status or progress call) always leaves the last item's text on the page.
+TEST(ProgressTest, PacedStatusShowsTheNewestTextOncePerInterval) {
+  ScopedStateReset reset;
+  g_ticks = 5000;
+  CurrentState().progress_pacing.clock = &TestClock;
+  StatusLine line;
+  ASSERT_TRUE(line.Made());
+
+  SetStatusTextPaced(core::String("C:\\app\\1.txt"));  // the first text goes on at once
+  EXPECT_EQ(line.Text(), "C:\\app\\1.txt");
+  g_ticks += 10;
+  SetStatusTextPaced(core::String("C:\\app\\2.txt"));
+  g_ticks += 10;
+  SetStatusTextPaced(core::String("C:\\app\\3.txt"));
+  EXPECT_EQ(line.Text(), "C:\\app\\1.txt");  // held back within the interval
+  g_ticks += kStatusIntervalMs - 21;
+  PumpMessagesPaced();
+  EXPECT_EQ(line.Text(), "C:\\app\\1.txt");
+  g_ticks += 1;  // the interval since the first text has passed: the newest one, not the next
+  PumpMessagesPaced();
+  EXPECT_EQ(line.Text(), "C:\\app\\3.txt");
+
+  // The next text within the interval waits; the end of the phase shows it.
+  g_ticks += 5;
+  SetStatusTextPaced(core::String("C:\\app\\4.txt"));
+  EXPECT_EQ(line.Text(), "C:\\app\\3.txt");
+  SetProgress(91);
+  EXPECT_EQ(line.Text(), "C:\\app\\4.txt");
+
+  // A plain status change replaces a waiting text, which never comes back later.
+  g_ticks += 5;
+  SetStatusTextPaced(core::String("C:\\app\\5.txt"));
+  SetStatusText(core::String("Creating shortcuts"));
+  EXPECT_EQ(line.Text(), "Creating shortcuts");
+  g_ticks += kStatusIntervalMs;
+  PumpMessagesPaced();
+  PumpMessages();
+  EXPECT_EQ(line.Text(), "Creating shortcuts");
+
+  // Items that come slower than the interval are each shown at once.
+  for (const char* path : {"C:\\app\\6.txt", "C:\\app\\7.txt"}) {
+    g_ticks += kStatusIntervalMs;
+    SetStatusTextPaced(core::String(path));
+    EXPECT_EQ(line.Text(), path);
+  }
+}
+
+// The status delay counts from the newest item, shown or held back.
+TEST(ProgressTest, PacedStatusRecordsEveryChangeForTheStatusDelay) {
+  ScopedStateReset reset;
+  g_ticks = 7000;
+  CurrentState().progress_pacing.clock = &TestClock;
+  SetStatusTextPaced(core::String("a"));
+  g_ticks += 10;
+  SetStatusTextPaced(core::String("b"));  // held back
+  EXPECT_EQ(CurrentState().progress_pacing.status_changed, 7010u);
 }
 
 int g_progress_messages = 0;
