@@ -47,6 +47,8 @@ void PostProgress(HWND window, HWND bar, int percent) {
   pacing.posted_window = window;
   pacing.posted_bar = bar;
   pacing.posted_percent = percent;
+  pacing.progress_posted = pacing.clock();
+  pacing.progress_waiting = false;
 }
 
 int ClampPercent(int percent) {
@@ -54,15 +56,26 @@ int ClampPercent(int percent) {
   return percent > 100 ? 100 : percent;
 }
 
-// SetProgress for the archive reader's per-file calls.
-void SetProgressPaced(int percent) {
-  percent = ClampPercent(percent);
+// Posts the waiting paced percentage to the windows there are now, unless they have it.
+void PostWaitingProgress() {
+  ProgressPacing& pacing = Pacing();
+  if (!pacing.progress_waiting) return;
+  pacing.progress_waiting = false;
   const HWND window = Process().installer_window;
   const HWND bar = ProgressPage().progress_bar;
-  const ProgressPacing& pacing = Pacing();
-  if (percent != pacing.posted_percent || window != pacing.posted_window ||
+  if (pacing.waiting_percent != pacing.posted_percent || window != pacing.posted_window ||
       bar != pacing.posted_bar) {
-    PostProgress(window, bar, percent);
+    PostProgress(window, bar, pacing.waiting_percent);
+  }
+}
+
+// SetProgress for the archive reader's per-file calls.
+void SetProgressPaced(int percent) {
+  ProgressPacing& pacing = Pacing();
+  pacing.waiting_percent = ClampPercent(percent);
+  pacing.progress_waiting = true;
+  if (pacing.posted_percent < 0 || pacing.clock() - pacing.progress_posted >= kStatusIntervalMs) {
+    PostWaitingProgress();
   }
   PumpMessagesPaced();
 }
@@ -125,6 +138,7 @@ bool DispatchMessages() {
 ProgressPageHandles& ProgressPage() { return CurrentState().progress_page; }
 
 void SetProgress(int percent) {
+  Pacing().progress_waiting = false;
   PostProgress(Process().installer_window, ProgressPage().progress_bar, ClampPercent(percent));
   PumpMessages();
 }
@@ -150,6 +164,9 @@ void SetStatusPaced(int n) { SetStatusTextPaced(payload::LanguageString(n)); }
 void PumpMessagesPaced() {
   const ProgressPacing& pacing = Pacing();
   if (pacing.status_waiting && StatusTurnHasCome(pacing)) ShowWaitingStatus();
+  if (pacing.progress_waiting && pacing.clock() - pacing.progress_posted >= kStatusIntervalMs) {
+    PostWaitingProgress();
+  }
   if (pacing.pumped && pacing.clock() - pacing.last_pump < kPumpIntervalMs) return;
   DispatchMessages();
 }
@@ -177,6 +194,7 @@ void HoldStatusFor(int ms) {
 
 bool PumpMessages() {
   ShowWaitingStatus();
+  PostWaitingProgress();
   return DispatchMessages();
 }
 

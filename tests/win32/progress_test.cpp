@@ -143,10 +143,21 @@ LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wparam, LPARAM l
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
-// The archive reader reports every file: a repeated percentage to the same window is left out,
-// a new one always goes out, and SetProgress itself posts every call.
-TEST(ProgressTest, ArchiveProgressHookPostsEachNewPercentageOnce) {
+// Dispatches the thread's waiting messages without the engine's pump (which would send what the
+// paced calls hold back) and returns how many percentages the probe window has received.
+int ReceivedPercentages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  return g_progress_messages;
+}
+
+// The archive reader reports every file: a new percentage goes out at most once per interval
+// (the newest one when its turn comes or at the end of the phase), a repeat of the value the
+// windows have never, and SetProgress posts every call and replaces a waiting value.
+TEST(ProgressTest, ArchiveProgressHookPostsTheNewestPercentageOncePerInterval) {
   ScopedStateReset reset;  // the window, the hooks and the pacing go back afterwards
+  g_ticks = 3000;
+  CurrentState().progress_pacing.clock = &TestClock;
   WNDCLASSW window_class = {};
   window_class.lpfnWndProc = &CountingProc;
   window_class.hInstance = GetModuleHandleW(nullptr);
@@ -160,14 +171,36 @@ TEST(ProgressTest, ArchiveProgressHookPostsEachNewPercentageOnce) {
   g_progress_messages = 0;
 
   const payload::ArchiveHooks& hooks = payload::CurrentArchiveHooks();
-  for (const int percent : {40, 40, 40, 41, 41, 150, 150}) hooks.set_progress(percent);
-  PumpMessages();
-  EXPECT_EQ(g_progress_messages, 3);
-  EXPECT_EQ(g_last_percent, 100u);  // clamped
+  hooks.set_progress(40);  // the first value goes out at once
+  EXPECT_EQ(ReceivedPercentages(), 1);
+  g_ticks += 10;
+  for (const int percent : {40, 41, 150}) hooks.set_progress(percent);
+  EXPECT_EQ(ReceivedPercentages(), 1);  // held back within the interval
+  g_ticks += kStatusIntervalMs - 10;
+  PumpMessagesPaced();
+  EXPECT_EQ(ReceivedPercentages(), 2);
+  EXPECT_EQ(g_last_percent, 100u);  // the newest, clamped
+  g_ticks += kStatusIntervalMs;
+  hooks.set_progress(100);  // the windows have it
+  EXPECT_EQ(ReceivedPercentages(), 2);
 
-  SetProgress(100);
-  SetProgress(100);
-  EXPECT_EQ(g_progress_messages, 5);
+  hooks.set_progress(60);  // the value changed since the last post: it goes out
+  EXPECT_EQ(ReceivedPercentages(), 3);
+  g_ticks += 1;
+  hooks.set_progress(70);
+  PumpMessages();  // the end of the phase sends what waits
+  EXPECT_EQ(ReceivedPercentages(), 4);
+  EXPECT_EQ(g_last_percent, 70u);
+
+  g_ticks += 1;
+  hooks.set_progress(80);
+  SetProgress(91);
+  SetProgress(91);
+  g_ticks += kStatusIntervalMs;
+  PumpMessagesPaced();
+  PumpMessages();
+  EXPECT_EQ(ReceivedPercentages(), 6);  // 80 never goes out after the plain 91
+  EXPECT_EQ(g_last_percent, 91u);
   DestroyWindow(window);
 }
 
