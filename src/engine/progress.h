@@ -72,6 +72,8 @@ bool PumpMessages();
 constexpr DWORD kPumpIntervalMs = 25;
 constexpr DWORD kStatusIntervalMs = 50;
 void SetStatusTextPaced(const core::String& text);
+// SetProgress for loops that report every item: see UseArchiveProgressHooks.
+void SetProgressPaced(int percent);
 void SetStatusPaced(int n);
 void PumpMessagesPaced();
 // Points the archive reader's progress, status, hold and message hooks at the functions above

@@ -69,17 +69,6 @@ void PostWaitingProgress() {
   }
 }
 
-// SetProgress for the archive reader's per-file calls.
-void SetProgressPaced(int percent) {
-  ProgressPacing& pacing = Pacing();
-  pacing.waiting_percent = ClampPercent(percent);
-  pacing.progress_waiting = true;
-  if (pacing.posted_percent < 0 || pacing.clock() - pacing.progress_posted >= kStatusIntervalMs) {
-    PostWaitingProgress();
-  }
-  PumpMessagesPaced();
-}
-
 void PutStatusText(const core::String& text) {
   ProgressPageHandles& page = ProgressPage();
   HWND control = page.status_text;
@@ -149,6 +138,16 @@ void SetStatusText(const core::String& text) {
 }
 
 void SetStatus(int n) { SetStatusText(payload::LanguageString(n)); }
+
+void SetProgressPaced(int percent) {
+  ProgressPacing& pacing = Pacing();
+  pacing.waiting_percent = ClampPercent(percent);
+  pacing.progress_waiting = true;
+  if (pacing.posted_percent < 0 || pacing.clock() - pacing.progress_posted >= kStatusIntervalMs) {
+    PostWaitingProgress();
+  }
+  PumpMessagesPaced();
+}
 
 void SetStatusTextPaced(const core::String& text) {
   ProgressPacing& pacing = Pacing();
