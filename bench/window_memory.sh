@@ -43,7 +43,8 @@ done
 
 export VANTORELL_WINE_ROOT=$work/wine
 harness=$top/tests/harness
-trap 'bash "$harness/wine-teardown" >/dev/null 2>&1' EXIT
+# The prefix copy goes when the run ends (the pristine prefix stays for the next run).
+trap 'bash "$harness/wine-teardown" >/dev/null 2>&1; rm -rf "$VANTORELL_WINE_ROOT/prefixes"' EXIT
 bash "$harness/wine-setup" >/dev/null
 rm -rf "$VANTORELL_WINE_ROOT/unit"
 VANTORELL_PREFIX=bench bash "$harness/wine-run" cmd /c exit 0 >/dev/null 2>&1
