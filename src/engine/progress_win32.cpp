@@ -47,6 +47,8 @@ void PostProgress(HWND window, HWND bar, int percent) {
   pacing.posted_window = window;
   pacing.posted_bar = bar;
   pacing.posted_percent = percent;
+  pacing.progress_posted = pacing.clock();
+  pacing.progress_waiting = false;
 }
 
 int ClampPercent(int percent) {
@@ -54,21 +56,20 @@ int ClampPercent(int percent) {
   return percent > 100 ? 100 : percent;
 }
 
-// SetProgress for the archive reader's per-file calls.
-void SetProgressPaced(int percent) {
-  percent = ClampPercent(percent);
+// Posts the waiting paced percentage to the windows there are now, unless they have it.
+void PostWaitingProgress() {
+  ProgressPacing& pacing = Pacing();
+  if (!pacing.progress_waiting) return;
+  pacing.progress_waiting = false;
   const HWND window = Process().installer_window;
   const HWND bar = ProgressPage().progress_bar;
-  const ProgressPacing& pacing = Pacing();
-  if (percent != pacing.posted_percent || window != pacing.posted_window ||
+  if (pacing.waiting_percent != pacing.posted_percent || window != pacing.posted_window ||
       bar != pacing.posted_bar) {
-    PostProgress(window, bar, percent);
+    PostProgress(window, bar, pacing.waiting_percent);
   }
-  PumpMessagesPaced();
 }
 
-void ShowStatusText(const core::String& text) {
-  Pacing().status_changed = Pacing().clock();
+void PutStatusText(const core::String& text) {
   ProgressPageHandles& page = ProgressPage();
   HWND control = page.status_text;
   if (control == nullptr && page.page != nullptr) {
@@ -77,11 +78,56 @@ void ShowStatusText(const core::String& text) {
   if (control != nullptr) SetStatusControlText(control, text);
 }
 
+// A status change: the text goes on the page at once and replaces one that waited.
+void ShowStatusText(const core::String& text) {
+  ProgressPacing& pacing = Pacing();
+  pacing.status_changed = pacing.clock();
+  pacing.status_waiting = false;
+  pacing.waiting_status.Clear();
+  PutStatusText(text);
+}
+
+// Puts the waiting paced text on the page.
+void ShowWaitingStatus() {
+  ProgressPacing& pacing = Pacing();
+  if (!pacing.status_waiting) return;
+  pacing.status_waiting = false;
+  pacing.status_shown = pacing.clock();
+  pacing.status_shown_once = true;
+  PutStatusText(pacing.waiting_status);
+}
+
+bool StatusTurnHasCome(const ProgressPacing& pacing) {
+  return !pacing.status_shown_once || pacing.clock() - pacing.status_shown >= kStatusIntervalMs;
+}
+
+// Removes and dispatches every waiting message of the thread.
+bool DispatchMessages() {
+  ProgressPacing& pacing = Pacing();
+  pacing.last_pump = pacing.clock();
+  pacing.pumped = true;
+  bool ended = false;
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    // The modeless progress page's own keys (Esc, Tab, Enter) go to its dialog manager.
+    HWND page = ProgressPage().page;
+    if (page != nullptr && msg.message != WM_DESTROY && msg.message != WM_QUIT &&
+        IsDialogMessageW(page, &msg)) {
+      continue;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+    if (msg.message == WM_DESTROY || msg.message == WM_QUIT) ended = true;
+  }
+  return ended;
+}
+
 }  // namespace
 
 ProgressPageHandles& ProgressPage() { return CurrentState().progress_page; }
 
 void SetProgress(int percent) {
+  Pacing().progress_waiting = false;
   PostProgress(Process().installer_window, ProgressPage().progress_bar, ClampPercent(percent));
   PumpMessages();
 }
@@ -93,8 +139,22 @@ void SetStatusText(const core::String& text) {
 
 void SetStatus(int n) { SetStatusText(payload::LanguageString(n)); }
 
+void SetProgressPaced(int percent) {
+  ProgressPacing& pacing = Pacing();
+  pacing.waiting_percent = ClampPercent(percent);
+  pacing.progress_waiting = true;
+  if (pacing.posted_percent < 0 || pacing.clock() - pacing.progress_posted >= kStatusIntervalMs) {
+    PostWaitingProgress();
+  }
+  PumpMessagesPaced();
+}
+
 void SetStatusTextPaced(const core::String& text) {
-  ShowStatusText(text);
+  ProgressPacing& pacing = Pacing();
+  pacing.status_changed = pacing.clock();
+  pacing.waiting_status = text;
+  pacing.status_waiting = true;
+  if (StatusTurnHasCome(pacing)) ShowWaitingStatus();
   PumpMessagesPaced();
 }
 
@@ -102,8 +162,12 @@ void SetStatusPaced(int n) { SetStatusTextPaced(payload::LanguageString(n)); }
 
 void PumpMessagesPaced() {
   const ProgressPacing& pacing = Pacing();
+  if (pacing.status_waiting && StatusTurnHasCome(pacing)) ShowWaitingStatus();
+  if (pacing.progress_waiting && pacing.clock() - pacing.progress_posted >= kStatusIntervalMs) {
+    PostWaitingProgress();
+  }
   if (pacing.pumped && pacing.clock() - pacing.last_pump < kPumpIntervalMs) return;
-  PumpMessages();
+  DispatchMessages();
 }
 
 void HoldStatus() {
@@ -128,23 +192,9 @@ void HoldStatusFor(int ms) {
 }
 
 bool PumpMessages() {
-  ProgressPacing& pacing = Pacing();
-  pacing.last_pump = pacing.clock();
-  pacing.pumped = true;
-  bool ended = false;
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    // The modeless progress page's own keys (Esc, Tab, Enter) go to its dialog manager.
-    HWND page = ProgressPage().page;
-    if (page != nullptr && msg.message != WM_DESTROY && msg.message != WM_QUIT &&
-        IsDialogMessageW(page, &msg)) {
-      continue;
-    }
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-    if (msg.message == WM_DESTROY || msg.message == WM_QUIT) ended = true;
-  }
-  return ended;
+  ShowWaitingStatus();
+  PostWaitingProgress();
+  return DispatchMessages();
 }
 
 void UseArchiveProgressHooks() {

@@ -62,8 +62,8 @@ void RemoveRecordedFiles(UninstallRun& run) {
       DeleteClassKey(line.Mid(1));
       continue;
     }
-    engine::SetStatusText(line);
-    engine::SetProgress(11 + static_cast<int>(82LL * i / count));
+    engine::SetStatusTextPaced(line);
+    engine::SetProgressPaced(11 + static_cast<int>(82LL * i / count));
     if (!core::FileExists(line)) continue;
     if (core::DeleteFile(line, 0)) {
       core::String lowered = line;

@@ -391,6 +391,7 @@ TEST_F(FileInstallTest, StatusShowsTheDestinationOrTheQuietText) {
 
   payload::Settings().F2 |= payload::kF2QuietStatus;
   InstallFileRecord(Record("quiet.txt", kKindPlain, "b"));
+  engine::PumpMessages();  // a text that follows another closely goes on by the next dispatch
   GetWindowTextA(status, text, sizeof(text));
   EXPECT_EQ(std::string(text), "Installing files");
   engine::ProgressPage().status_text = nullptr;

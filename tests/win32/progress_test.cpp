@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/process_state_win32.h"
 #include "engine/state.h"
 #include "payload/archive_hooks.h"
@@ -44,6 +46,91 @@ TEST(ProgressTest, PacedPumpDispatchesOnlyOnceTheIntervalHasPassed) {
   EXPECT_FALSE(ProbeWaiting());
 }
 
+// A status line to watch: a plain static control stands in for the page's.
+class StatusLine {
+ public:
+  StatusLine()
+      : control_(CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                               nullptr)) {
+    ProgressPage().status_text = control_;
+  }
+  ~StatusLine() {
+    ProgressPage().status_text = nullptr;
+    DestroyWindow(control_);
+  }
+  StatusLine(const StatusLine&) = delete;
+  StatusLine& operator=(const StatusLine&) = delete;
+  bool Made() const { return control_ != nullptr; }
+  std::string Text() const {
+    char text[MAX_PATH] = {};
+    GetWindowTextA(control_, text, sizeof(text));
+    return text;
+  }
+
+ private:
+  HWND control_;
+};
+
+// Items reported faster than the page can usefully show them: a text goes on the page at most
+// once per interval, the newest one waits and is shown when its turn comes, and a phase's end
+// (a plain pump, status or progress call) always leaves the last item's text on the page.
+TEST(ProgressTest, PacedStatusShowsTheNewestTextOncePerInterval) {
+  ScopedStateReset reset;
+  g_ticks = 5000;
+  CurrentState().progress_pacing.clock = &TestClock;
+  StatusLine line;
+  ASSERT_TRUE(line.Made());
+
+  SetStatusTextPaced(core::String("C:\\app\\1.txt"));  // the first text goes on at once
+  EXPECT_EQ(line.Text(), "C:\\app\\1.txt");
+  g_ticks += 10;
+  SetStatusTextPaced(core::String("C:\\app\\2.txt"));
+  g_ticks += 10;
+  SetStatusTextPaced(core::String("C:\\app\\3.txt"));
+  EXPECT_EQ(line.Text(), "C:\\app\\1.txt");  // held back within the interval
+  g_ticks += kStatusIntervalMs - 21;
+  PumpMessagesPaced();
+  EXPECT_EQ(line.Text(), "C:\\app\\1.txt");
+  g_ticks += 1;  // the interval since the first text has passed: the newest one, not the next
+  PumpMessagesPaced();
+  EXPECT_EQ(line.Text(), "C:\\app\\3.txt");
+
+  // The next text within the interval waits; the end of the phase shows it.
+  g_ticks += 5;
+  SetStatusTextPaced(core::String("C:\\app\\4.txt"));
+  EXPECT_EQ(line.Text(), "C:\\app\\3.txt");
+  SetProgress(91);
+  EXPECT_EQ(line.Text(), "C:\\app\\4.txt");
+
+  // A plain status change replaces a waiting text, which never comes back later.
+  g_ticks += 5;
+  SetStatusTextPaced(core::String("C:\\app\\5.txt"));
+  SetStatusText(core::String("Creating shortcuts"));
+  EXPECT_EQ(line.Text(), "Creating shortcuts");
+  g_ticks += kStatusIntervalMs;
+  PumpMessagesPaced();
+  PumpMessages();
+  EXPECT_EQ(line.Text(), "Creating shortcuts");
+
+  // Items that come slower than the interval are each shown at once.
+  for (const char* path : {"C:\\app\\6.txt", "C:\\app\\7.txt"}) {
+    g_ticks += kStatusIntervalMs;
+    SetStatusTextPaced(core::String(path));
+    EXPECT_EQ(line.Text(), path);
+  }
+}
+
+// The status delay counts from the newest item, shown or held back.
+TEST(ProgressTest, PacedStatusRecordsEveryChangeForTheStatusDelay) {
+  ScopedStateReset reset;
+  g_ticks = 7000;
+  CurrentState().progress_pacing.clock = &TestClock;
+  SetStatusTextPaced(core::String("a"));
+  g_ticks += 10;
+  SetStatusTextPaced(core::String("b"));  // held back
+  EXPECT_EQ(CurrentState().progress_pacing.status_changed, 7010u);
+}
+
 int g_progress_messages = 0;
 WPARAM g_last_percent = 0;
 
@@ -56,10 +143,21 @@ LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wparam, LPARAM l
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
-// The archive reader reports every file: a repeated percentage to the same window is left out,
-// a new one always goes out, and SetProgress itself posts every call.
-TEST(ProgressTest, ArchiveProgressHookPostsEachNewPercentageOnce) {
+// Dispatches the thread's waiting messages without the engine's pump (which would send what the
+// paced calls hold back) and returns how many percentages the probe window has received.
+int ReceivedPercentages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  return g_progress_messages;
+}
+
+// The archive reader reports every file: a new percentage goes out at most once per interval
+// (the newest one when its turn comes or at the end of the phase), a repeat of the value the
+// windows have never, and SetProgress posts every call and replaces a waiting value.
+TEST(ProgressTest, ArchiveProgressHookPostsTheNewestPercentageOncePerInterval) {
   ScopedStateReset reset;  // the window, the hooks and the pacing go back afterwards
+  g_ticks = 3000;
+  CurrentState().progress_pacing.clock = &TestClock;
   WNDCLASSW window_class = {};
   window_class.lpfnWndProc = &CountingProc;
   window_class.hInstance = GetModuleHandleW(nullptr);
@@ -73,14 +171,36 @@ TEST(ProgressTest, ArchiveProgressHookPostsEachNewPercentageOnce) {
   g_progress_messages = 0;
 
   const payload::ArchiveHooks& hooks = payload::CurrentArchiveHooks();
-  for (const int percent : {40, 40, 40, 41, 41, 150, 150}) hooks.set_progress(percent);
-  PumpMessages();
-  EXPECT_EQ(g_progress_messages, 3);
-  EXPECT_EQ(g_last_percent, 100u);  // clamped
+  hooks.set_progress(40);  // the first value goes out at once
+  EXPECT_EQ(ReceivedPercentages(), 1);
+  g_ticks += 10;
+  for (const int percent : {40, 41, 150}) hooks.set_progress(percent);
+  EXPECT_EQ(ReceivedPercentages(), 1);  // held back within the interval
+  g_ticks += kStatusIntervalMs - 10;
+  PumpMessagesPaced();
+  EXPECT_EQ(ReceivedPercentages(), 2);
+  EXPECT_EQ(g_last_percent, 100u);  // the newest, clamped
+  g_ticks += kStatusIntervalMs;
+  hooks.set_progress(100);  // the windows have it
+  EXPECT_EQ(ReceivedPercentages(), 2);
 
-  SetProgress(100);
-  SetProgress(100);
-  EXPECT_EQ(g_progress_messages, 5);
+  hooks.set_progress(60);  // the value changed since the last post: it goes out
+  EXPECT_EQ(ReceivedPercentages(), 3);
+  g_ticks += 1;
+  hooks.set_progress(70);
+  PumpMessages();  // the end of the phase sends what waits
+  EXPECT_EQ(ReceivedPercentages(), 4);
+  EXPECT_EQ(g_last_percent, 70u);
+
+  g_ticks += 1;
+  hooks.set_progress(80);
+  SetProgress(91);
+  SetProgress(91);
+  g_ticks += kStatusIntervalMs;
+  PumpMessagesPaced();
+  PumpMessages();
+  EXPECT_EQ(ReceivedPercentages(), 6);  // 80 never goes out after the plain 91
+  EXPECT_EQ(g_last_percent, 91u);
   DestroyWindow(window);
 }
 
