@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installation benchmark: the same files installed under Wine by installers of ours (the default
-# packing, `packing = "lzma"`, and one that shows no window and no progress page), by NSIS installers (Debian's makensis: its default compressor, and `SetCompressor /SOLID lzma`) and
+# packing, `packing = "lzma"`, and one that shows no window and no progress page), by NSIS installers (Debian's makensis: its default compressor, and `SetCompressor /SOLID lzma`; and
+# the default compressor run without /S, showing its full-screen gradient and progress page as
+# ours shows its window and progress page in unattended mode) and
 # copied by xcopy, each run timed as a whole process, in the same run and the same prefix. Two
 # file sets: 3000 text files of 1 to 8 KiB, and 4 files of 20 MiB of mixed data. Prints a table
 # of times (median, min and max), installer sizes and peak memory with their ratios against ours,
@@ -64,11 +66,12 @@ for set in $sets; do
   printf '[product]\nname = "Bench"\nversion = "1.0"\n\n[options]\nno_installer_window = true\nprogress_page = false\n\n[[file]]\nsource = "%s"\n' \
     "data/$set" >"$work/ours-silent-$set.toml"
   "$builder" "$work/ours-silent-$set.toml" -o "$work/ours-silent-$set.exe" --engine "$engine" 2>/dev/null
-  for kind in zlib lzma; do
+  for kind in zlib lzma shown; do
     out=$work/nsis-$kind-$set.exe
     if [ ! -f "$out" ] || [ "$(cat "$out.stamp" 2>/dev/null)" != "$nsis_stamp" ]; then
       extra=()
       [ "$kind" = lzma ] && extra=(-DLZMA)
+      [ "$kind" = shown ] && extra=(-DSHOWN)
       makensis -V1 "${extra[@]}" "-DSOURCE=$work/data/$set" "-DOUTFILE=$out" "$here/bench.nsi" >&2
       echo "$nsis_stamp" >"$out.stamp"
     fi
@@ -134,6 +137,8 @@ run_once() {
       figures=$(measured wine "C:\\bench\\$method-$set.exe" /a "/d:C:\\bench\\out\\$method") || rc=$? ;;
     nsis-zlib | nsis-lzma)
       figures=$(measured wine "C:\\bench\\$method-$set.exe" /S "/D=C:\\bench\\out\\$method") || rc=$? ;;
+    nsis-shown)
+      figures=$(measured wine "C:\\bench\\$method-$set.exe" "/D=C:\\bench\\out\\$method") || rc=$? ;;
     xcopy)
       figures=$(measured wine xcopy "C:\\bench\\$set" "C:\\bench\\out\\xcopy" /e /i /q /y) || rc=$? ;;
   esac
@@ -154,9 +159,9 @@ maximum() { printf '%s\n' "$@" | sort -n | tail -1; }
 ms() { awk -v m="$1" 'BEGIN {printf "%.2f", m / 1000}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "-"}'; }
 
-methods=(ours ours-lzma ours-silent nsis-zlib nsis-lzma xcopy)
+methods=(ours ours-lzma ours-silent nsis-zlib nsis-shown nsis-lzma xcopy)
 declare -A label=([ours]="vantorell (ours)" [ours-lzma]="vantorell lzma" [ours-silent]="vantorell, no window"
-  [nsis-zlib]="NSIS default (zlib)"
+  [nsis-zlib]="NSIS default (zlib)" [nsis-shown]="NSIS zlib, shown"
   [nsis-lzma]="NSIS /SOLID lzma" [xcopy]="xcopy (plain copy)")
 declare -A times peaks
 for set in $sets; do
@@ -222,6 +227,11 @@ for set in $sets; do
   # shellcheck disable=SC2086
   echo "  the same without the installer window and the progress page (as NSIS /S shows nothing):" \
     "$(paste -d' ' <(printf '%s\n' ${peaks[$set.ours-silent]}) <(printf '%s\n' ${peaks[$set.nsis-zlib]}) |
+    awk '{print $1 / $2}' | sort -n | awk '{v[NR] = $1} END {
+      printf "min %.2f, median %.2f, max %.2f", v[1], v[int((NR + 1) / 2)], v[NR]}')"
+  # shellcheck disable=SC2086
+  echo "  ours (window and progress page) against NSIS zlib shown (gradient and progress page):" \
+    "$(paste -d' ' <(printf '%s\n' ${peaks[$set.ours]}) <(printf '%s\n' ${peaks[$set.nsis-shown]}) |
     awk '{print $1 / $2}' | sort -n | awk '{v[NR] = $1} END {
       printf "min %.2f, median %.2f, max %.2f", v[1], v[int((NR + 1) / 2)], v[NR]}')"
   # The LZMA packing against its peer, NSIS's solid LZMA: the installers, and the installers
