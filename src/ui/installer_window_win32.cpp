@@ -11,6 +11,7 @@
 #include "core/wide_text_win32.h"
 #include "engine/message_box.h"
 #include "engine/process_state_win32.h"
+#include "engine/progress.h"
 #include "engine/state.h"
 #include "payload/language.h"
 #include "payload/language_ids.h"
@@ -60,8 +61,10 @@ Box ClientBox(HWND window) {
   return box;
 }
 
-// Posted to the window when it has been activated: the activation goes on to what it owns.
-constexpr UINT kPassActivation = WM_APP + 1;
+// Posted to the window when it has been activated: the activation goes on to what it owns. (The
+// progress calls post the percentage to the window as engine::kProgressMessage.)
+constexpr UINT kPassActivation = WM_APP + 4;
+static_assert(kPassActivation != engine::kProgressMessage, "the window's messages differ");
 
 // The window has nothing to click or type into, so while it owns a page or a box it passes the
 // activation on to the topmost of them that takes input (a box above its page, the page above
