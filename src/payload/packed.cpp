@@ -6,7 +6,8 @@
 // words; the operations it does not take (very wide numbers, the stream's last bytes) go through
 // a general reader. The output is one block of exactly U bytes (plus a few bytes of slack for
 // the word-wise stores) that becomes the result String without a further copy. This file is
-// built for speed even where the rest of the engine is built for size.
+// built for speed even where the rest of the engine is built for size; only the general reader,
+// which few operations reach, is built for size (cold).
 #include "payload/packed.h"
 
 #include <climits>
