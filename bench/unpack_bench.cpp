@@ -11,6 +11,8 @@
 // unpacked bytes (the speed of just writing the output). The figures are output megabytes
 // (10^6 bytes) per second, medians over the rounds, and the ratio of Unpack's speed to the
 // others' as min/median/max over the rounds (each round's ratio is measured side by side).
+// UnpackInPlace, as the archive reader unpacks a block it reads from a file (into the end of a
+// room, each round's blocks copied there first), is timed beside them and compared with Unpack.
 //
 // Built twice: natively (host compiler, labelled as such) and for Windows with the engine's own
 // compiler and flags, against the mingw build of zlib, run under Wine: that one is what ships.
@@ -83,6 +85,7 @@ struct Kind {
   std::vector<std::vector<unsigned char>> deflated;
   size_t packed_bytes = 0, deflated_bytes = 0;
   std::vector<double> unpack_seconds, inflate_seconds, copy_seconds;  // per round, per byte pass
+  std::vector<double> in_place_seconds;
 
   size_t BlockLength(size_t i) const {
     return std::min<size_t>(builder::kDefaultBlockSize, data.size() - block_starts[i]);
@@ -188,6 +191,16 @@ bool LoadBlocks(const std::string& path, std::vector<Kind>* kinds) {
   return at == in.size();
 }
 
+// Unpacks block in place, in a room of its own at whose end it is first copied.
+payload::InPlaceResult UnpackInPlaceFromCopy(const core::String& block, core::String* room) {
+  const int size = payload::InPlaceRoom(block.Text(), block.Length());
+  if (size < 0) return payload::InPlaceResult::kFailed;
+  room->SetLengthExact(size);
+  std::memcpy(room->Data() + (size - block.Length()), block.Text(),
+              static_cast<size_t>(block.Length()));
+  return payload::UnpackInPlace(room, block.Length());
+}
+
 // zlib level 9 of every block, and both formats' round trips. False names the first failure.
 bool Prepare(Kind* kind) {
   std::vector<unsigned char> out(builder::kDefaultBlockSize);
@@ -209,6 +222,13 @@ bool Prepare(Kind* kind) {
     if (!payload::Unpack(kind->packed[i].Data(), kind->packed[i].Length(), &unpacked) ||
         static_cast<size_t>(unpacked.Length()) != n || std::memcmp(unpacked.Data(), raw, n) != 0) {
       std::fprintf(stderr, "unpack_bench: %s block %zu: Unpack does not give it back\n",
+                   kind->name.c_str(), i);
+      return false;
+    }
+    core::String room;
+    if (UnpackInPlaceFromCopy(kind->packed[i], &room) != payload::InPlaceResult::kUnpacked ||
+        !(room == unpacked)) {
+      std::fprintf(stderr, "unpack_bench: %s block %zu: UnpackInPlace does not give it back\n",
                    kind->name.c_str(), i);
       return false;
     }
@@ -246,6 +266,13 @@ void MeasureRound(Kind* kind, double min_seconds, std::vector<unsigned char>* ou
       payload::Unpack(block.Data(), block.Length(), &unpacked);
       g_sink +=
           static_cast<size_t>(unpacked.Length()) + static_cast<unsigned char>(unpacked.Data()[0]);
+    }
+  }));
+  kind->in_place_seconds.push_back(SecondsPerPass(min_seconds, [&] {
+    for (const core::String& block : kind->packed) {
+      core::String room;
+      UnpackInPlaceFromCopy(block, &room);
+      g_sink += static_cast<size_t>(room.Length()) + static_cast<unsigned char>(room.Data()[0]);
     }
   }));
   kind->inflate_seconds.push_back(SecondsPerPass(min_seconds, [&] {
@@ -387,6 +414,7 @@ int main(int argc, char** argv) {
   std::printf("%-10s %6s %7s %7s %8s %8s %8s %16s %16s\n", "", "", "%", "%", "MB/s", "MB/s", "MB/s",
               "", "");
   std::vector<double> all_unpack(rounds, 0), all_inflate(rounds, 0), all_copy(rounds, 0);
+  std::vector<double> all_in_place(rounds, 0);
   size_t total = 0, packed_total = 0, deflated_total = 0;
   for (const Kind& kind : kinds) {
     const double mb = kind.data.size() / 1e6;
@@ -400,6 +428,7 @@ int main(int argc, char** argv) {
       all_unpack[r] += kind.unpack_seconds[r];
       all_inflate[r] += kind.inflate_seconds[r];
       all_copy[r] += kind.copy_seconds[r];
+      all_in_place[r] += kind.in_place_seconds[r];
     }
     total += kind.data.size();
     packed_total += kind.packed_bytes;
@@ -416,6 +445,10 @@ int main(int argc, char** argv) {
       "Unpack is %.2f times as fast as inflate on the whole corpus (median of %d rounds; "
       "target 2.5 as shipped)\n",
       Median(overall), rounds);
+  std::printf(
+      "UnpackInPlace (a block copied to the end of its room first) against Unpack on the whole "
+      "corpus: %s (speed ratio, min/median/max of the rounds)\n",
+      Spread(all_unpack, all_in_place).c_str());
 #if defined(UNPACK_BENCH_WITH_PACKER) && defined(__linux__)
   const long extra = PeakExtraKilobytes(kinds);
   if (extra >= 0) {

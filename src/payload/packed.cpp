@@ -6,7 +6,8 @@
 // words; the operations it does not take (very wide numbers, the stream's last bytes) go through
 // a general reader. The output is one block of exactly U bytes (plus a few bytes of slack for
 // the word-wise stores) that becomes the result String without a further copy. This file is
-// built for speed even where the rest of the engine is built for size.
+// built for speed even where the rest of the engine is built for size; only the general reader,
+// which few operations reach, is built for size (cold).
 #include "payload/packed.h"
 
 #include <climits>
@@ -18,9 +19,17 @@
 #if defined(__GNUC__)
 #define VANTORELL_HOT_INLINE inline __attribute__((always_inline))
 #define VANTORELL_RARE(condition) __builtin_expect(!!(condition), 0)
+// One copy of a function for all its callers: not inlined into them, nor cloned for the
+// arguments one of them passes.
+#if defined(__clang__)
+#define VANTORELL_ONE_COPY __attribute__((noinline))
+#else
+#define VANTORELL_ONE_COPY __attribute__((noinline, noclone))
+#endif
 #else
 #define VANTORELL_HOT_INLINE inline
 #define VANTORELL_RARE(condition) (condition)
+#define VANTORELL_ONE_COPY
 #endif
 
 namespace payload {
@@ -107,6 +116,26 @@ inline void Store64(unsigned char* p, uint64_t v) {
 inline uint32_t Load32(const unsigned char* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// Copies n bytes that start shift (0..7) bits into src to dst; available bytes lie from src to
+// the stream's end (more than n when shift is not 0: the last byte's high bits lie in src[n]).
+// The long literal runs of data that does not pack come this way: a function of its own, so that
+// it is built for speed while the general reader that calls it is built for size.
+__attribute__((noinline)) void MoveBytes(unsigned char* dst, const unsigned char* src,
+                                         unsigned shift, uint32_t n, size_t available) {
+  if (shift == 0) {
+    memcpy(dst, src, n);
+    return;
+  }
+  uint32_t i = 0;
+  for (; i + 8 <= n && i + 9 <= available; i += 8) {
+    Store64(dst + i,
+            Load64(src + i) >> shift | static_cast<uint64_t>(src[i + 8]) << (64 - shift));
+  }
+  for (; i < n; ++i) {
+    dst[i] = static_cast<unsigned char>(src[i] >> shift | src[i + 1] << (8 - shift));
+  }
 }
 
 // Least-significant-bit-first reader over the stream bytes. Reads past the end yield 0 bits;
@@ -205,21 +234,7 @@ class BitReader {
     }
     const int64_t start = Position();
     const size_t q = static_cast<size_t>(start >> 3);
-    const unsigned shift = static_cast<unsigned>(start & 7);
-    const unsigned char* src = stream_ + q;
-    if (shift == 0) {
-      memcpy(dst, src, n);
-    } else {
-      // The last byte's high bits lie in src[n], which the stream holds.
-      uint32_t i = 0;
-      for (; i + 8 <= n && q + i + 9 <= size_; i += 8) {
-        Store64(dst + i,
-                Load64(src + i) >> shift | static_cast<uint64_t>(src[i + 8]) << (64 - shift));
-      }
-      for (; i < n; ++i) {
-        dst[i] = static_cast<unsigned char>(src[i] >> shift | src[i + 1] << (8 - shift));
-      }
-    }
+    MoveBytes(dst, stream_ + q, static_cast<unsigned>(start & 7), n, size_ - q);
     Seek(start + static_cast<int64_t>(n) * 8);
   }
 
@@ -286,18 +301,23 @@ inline void Fill(unsigned char* dst, unsigned char byte, uint32_t count) {
 
 // One operation of the stream at bit position *position, decoded through the general reader that
 // copes with every width and with the stream's end. Advances *position and *produced; false when
-// the operation fails (see Decode). kInPlace: the stream lies behind out in the same block, and
-// an operation whose output (with its slack) would reach the operation's first stream byte is
-// not run: false with *overtaken set.
-template <bool kWrite, bool kInPlace = false>
-bool GeneralOperation(const unsigned char* stream, size_t size, uint32_t u, unsigned char* out,
-                      int64_t* position, uint32_t* produced, bool* overtaken = nullptr) {
+// the operation fails (see Decode). With overtaken (in place), the stream lies behind out in the
+// same block, and an operation whose output (with its slack) would reach the operation's first
+// stream byte is not run: false with *overtaken set.
+//
+// Rare (wide numbers and each block's last bytes), so built for size: one copy for both ways of
+// writing, out of the fast loop.
+template <bool kWrite>
+__attribute__((cold, noinline)) bool GeneralOperation(const unsigned char* stream, size_t size,
+                                                      uint32_t u, unsigned char* out,
+                                                      int64_t* position, uint32_t* produced,
+                                                      bool* overtaken) {
   BitReader reader(stream, size);
   reader.Seek(*position);
   const unsigned char* const op_start = stream + (*position >> 3);
   // Whether n bytes written at the output position would reach the unread stream.
   const auto reaches_stream = [&](uint64_t n) {
-    if (!kInPlace) return false;
+    if (overtaken == nullptr) return false;
     const unsigned char* const write_at = out + *produced;
     if (write_at <= op_start && n + kOutputSlack <= static_cast<uint64_t>(op_start - write_at)) {
       return false;
@@ -498,30 +518,57 @@ VANTORELL_HOT_INLINE void FastCopy(unsigned char* dst, uint32_t distance, uint32
   } while (dst < end);
 }
 
-// In-place decoding: whether n bytes written at the output address at (with their slack) would
-// reach the stream byte at p, the first one of the operation. The callers have checked that the
-// n bytes lie inside the output, so the sum cannot wrap: the output and its slack lie inside the
-// block in front of the stream.
-VANTORELL_HOT_INLINE bool ReachesStream(uintptr_t at, uint32_t n, const unsigned char* p) {
-  return at + n + kOutputSlack > reinterpret_cast<uintptr_t>(p);
+// The fast path writes an operation's n output bytes at the output address at without a further
+// check while at + n stays at or below its fence (at <= fence always holds). Unpacking into a
+// block of its own, the fence is the output's end. In place, it is also at most the stream's
+// first unread byte less the slack, as a check found it before: the stream only moves on, so a
+// fence found earlier stays on the safe side, and it is brought forward only when an operation
+// passes it. kAcross: the operation's bytes do not fit the output, and it fails; kOvertaking:
+// the output would reach the stream byte at p (the first one of the operation), and the general
+// reader decides.
+enum class Fence { kClear, kAcross, kOvertaking };
+
+VANTORELL_HOT_INLINE bool PassesFence(uintptr_t at, uint32_t n, uintptr_t fence) {
+  return n > fence - at;
+}
+
+// For an operation that passes the fence: what keeps it from being run, else the fence moved as
+// far as the stream at p allows.
+VANTORELL_HOT_INLINE Fence MoveFence(uintptr_t at, uint32_t n, uintptr_t out_end,
+                                     const unsigned char* p, bool in_place, uintptr_t* fence) {
+  if (n > out_end - at) return Fence::kAcross;
+  if (!in_place) return Fence::kClear;  // the fence is the output's end: not reached
+  // The n bytes lie inside the output, so the sum cannot wrap: the output and its slack lie
+  // inside the block in front of the stream.
+  const uintptr_t unread = reinterpret_cast<uintptr_t>(p);
+  if (at + n + kOutputSlack > unread) return Fence::kOvertaking;
+  const uintptr_t clear = unread - kOutputSlack;  // at least at + n
+  *fence = clear < out_end ? clear : out_end;
+  return Fence::kClear;
 }
 
 // Runs the operations of the stream until they have produced u bytes. With kWrite the bytes go
 // to out (u + kOutputSlack bytes); without, the stream is only checked. True when the stream
-// yields exactly u bytes. kInPlace (with kWrite): the stream lies behind the output in the same
-// block; an operation whose output would reach the stream bytes not yet read stops the decoding
-// with false and *overtaken set, before anything of the stream was overwritten.
+// yields exactly u bytes. With overtaken (and kWrite) the block is unpacked in place: the stream
+// lies behind the output in the same block; an operation whose output would reach the stream
+// bytes not yet read stops the decoding with false and *overtaken set, before anything of the
+// stream was overwritten.
 //
 // The output position is kept as an address (an integer, so that the check without output may
 // count from a null out) and the output's start and end stay in memory: on a 32-bit target the
-// fast path then keeps its position, bit count and output position in registers.
-template <bool kWrite, bool kInPlace = false>
-bool Decode(const unsigned char* stream, size_t size, uint32_t u, unsigned char* out,
-            bool* overtaken = nullptr) {
+// fast path then keeps its position, bit count and output position in registers. Both ways of
+// writing share this one copy of the loop: what unpacking in place adds lies on the paths an
+// operation takes only when it passes the fence.
+template <bool kWrite>
+VANTORELL_ONE_COPY bool Decode(const unsigned char* stream, size_t size, uint32_t u,
+                               unsigned char* out, bool* overtaken) {
   const unsigned char* const stream_end = stream + size;
   const unsigned char* const fast_end = size > kFastMargin ? stream_end - kFastMargin : stream;
   const uintptr_t out_start = reinterpret_cast<uintptr_t>(out);
   const uintptr_t out_end = out_start + u;
+  const bool in_place = overtaken != nullptr;
+  // In place, the first operation finds the fence.
+  uintptr_t fence = in_place ? out_start : out_end;
   const unsigned char* p = stream;
   uint32_t bits = 0;
   uintptr_t at = out_start;  // where the next byte goes
@@ -572,8 +619,11 @@ bool Decode(const unsigned char* stream, size_t size, uint32_t u, unsigned char*
           goto general;
         }
         count += kMinRunCount;  // below 2^31 + 3: no wrap
-        if (VANTORELL_RARE(count > out_end - at)) return false;
-        if (kInPlace && VANTORELL_RARE(ReachesStream(at, count, p))) goto general;
+        if (VANTORELL_RARE(PassesFence(at, count, fence))) {
+          const Fence room = MoveFence(at, count, out_end, p, in_place, &fence);
+          if (room == Fence::kAcross) return false;
+          if (room == Fence::kOvertaking) goto general;
+        }
         if (kWrite) {
           Fill(reinterpret_cast<unsigned char*>(at), static_cast<unsigned char>(first), count);
         }
@@ -582,12 +632,15 @@ bool Decode(const unsigned char* stream, size_t size, uint32_t u, unsigned char*
         continue;
       }
     literal_run: {
-      if (VANTORELL_RARE(first > out_end - at)) return false;
+      if (VANTORELL_RARE(PassesFence(at, first, fence))) {
+        const Fence room = MoveFence(at, first, out_end, p, in_place, &fence);
+        if (room == Fence::kAcross) return false;
+        if (room == Fence::kOvertaking) goto general;
+      }
       const unsigned char* const src = p + (taken >> 3);
       if (VANTORELL_RARE(first + kFastMargin > static_cast<size_t>(stream_end - src))) {
         goto general;
       }
-      if (kInPlace && VANTORELL_RARE(ReachesStream(at, first, p))) goto general;
       if (kWrite) FastLiterals(reinterpret_cast<unsigned char*>(at), src, taken & 7, first);
       p = src + first;
       bits = taken & 7;
@@ -596,11 +649,12 @@ bool Decode(const unsigned char* stream, size_t size, uint32_t u, unsigned char*
     }
     copy: {
       distance += kMinCopyDistance;  // below 2^31 + 4: no wrap
-      if (VANTORELL_RARE(distance > at - out_start || first > distance ||
-                         first > out_end - at)) {
-        return false;
+      if (VANTORELL_RARE(distance > at - out_start || first > distance)) return false;
+      if (VANTORELL_RARE(PassesFence(at, first, fence))) {
+        const Fence room = MoveFence(at, first, out_end, p, in_place, &fence);
+        if (room == Fence::kAcross) return false;
+        if (room == Fence::kOvertaking) goto general;
       }
-      if (kInPlace && VANTORELL_RARE(ReachesStream(at, first, p))) goto general;
       if (kWrite) FastCopy(reinterpret_cast<unsigned char*>(at), distance, first);
       at += first;
       bits = taken;
@@ -610,11 +664,12 @@ bool Decode(const unsigned char* stream, size_t size, uint32_t u, unsigned char*
   general:
     int64_t position = static_cast<int64_t>(p - stream) * 8 + bits;
     uint32_t produced = static_cast<uint32_t>(at - out_start);
-    if (!GeneralOperation<kWrite, kInPlace>(stream, size, u, out, &position, &produced,
-                                            overtaken)) {
+    if (!GeneralOperation<kWrite>(stream, size, u, out, &position, &produced, overtaken)) {
       return false;
     }
     at = out_start + produced;
+    // In place, the output may now lie beyond the fence: the next operation finds it again.
+    if (in_place) fence = at;
     p = stream + (position >> 3);
     bits = static_cast<uint32_t>(position & 7);
   }
@@ -624,7 +679,7 @@ bool Decode(const unsigned char* stream, size_t size, uint32_t u, unsigned char*
 // The stream check for a claimed length the stream may not back: rare, so built for size.
 __attribute__((cold, noinline)) bool StreamYields(const unsigned char* stream, size_t size,
                                                   uint32_t u) {
-  return Decode<false>(stream, size, u, nullptr);
+  return Decode<false>(stream, size, u, nullptr, nullptr);
 }
 
 }  // namespace
@@ -650,7 +705,7 @@ bool Unpack(const char* data, int length, core::String* out) {
   }
   unsigned char* block =
       static_cast<unsigned char*>(core::Allocate(static_cast<size_t>(want) + kOutputSlack));
-  if (!Decode<true>(stream, size, want, block)) {
+  if (!Decode<true>(stream, size, want, block, nullptr)) {
     core::Free(block);
     return false;
   }
@@ -686,8 +741,8 @@ InPlaceResult UnpackInPlace(core::String* room, int length) {
   if (need < 0 || need > room_size) return InPlaceResult::kFailed;
   const uint32_t u = Load32(bytes + 4);
   bool overtaken = false;
-  if (!Decode<true, true>(bytes + kPackedHeadSize, static_cast<size_t>(length) - kPackedHeadSize,
-                          u, reinterpret_cast<unsigned char*>(room->Data()), &overtaken)) {
+  if (!Decode<true>(bytes + kPackedHeadSize, static_cast<size_t>(length) - kPackedHeadSize, u,
+                    reinterpret_cast<unsigned char*>(room->Data()), &overtaken)) {
     return overtaken ? InPlaceResult::kOvertaken : InPlaceResult::kFailed;
   }
   // The stream's bytes behind the output are dropped with the block's tail.

@@ -442,6 +442,52 @@ TEST(UnpackInPlace, GivesWhatUnpackGives) {
   }
 }
 
+// One-byte literal runs whose counts take 9 prefix ones (30 bits): the operation stays within one
+// 32-bit load, so the fast path takes it, and it reads about five stream bytes per output byte.
+void CostlyLiterals(PackedStreamWriter& w, int n) {
+  for (int i = 0; i < n; ++i) {
+    w.bits().WriteBit(false);
+    w.bits().WriteGamma(0, kLiteralCountBase, kLiteralCountStep, 9);
+    w.bits().WriteBits(i % 5 ? 'k' : 'l', 8);
+  }
+}
+
+// The output overtakes the stream on the fast path, where the check against the stream is only
+// made when an operation passes the point up to which the output was last found clear of it.
+TEST(UnpackInPlace, FastOperationsThatWouldReachTheStreamAreOvertaken) {
+  struct Case {
+    const char* name;
+    String block;
+  } cases[] = {
+      // A run too long for the fast path (its count takes 40 bits) takes the output close to the
+      // stream; the runs that follow are the fast path's. Were they run, their zeros would
+      // overwrite the stream ahead, which then reads as one-byte literal runs of zeros.
+      {"after the general reader",
+       HandMade((1 << 20) + 2 * 60000 + 20000, [](PackedStreamWriter& w) {
+         w.Run(0, 1 << 20);
+         w.Run(0, 60000);
+         w.Run(0, 60000);
+         CostlyLiterals(w, 20000);
+       })},
+      // The first operation finds the output clear of the stream far ahead; runs the fast path
+      // takes (60,000 bytes from six stream bytes each) then reach it.
+      {"after the clear point was found",
+       HandMade(1 + 20 * 60000 + 30000, [](PackedStreamWriter& w) {
+         w.Literal("f", 1);
+         for (int i = 0; i < 20; ++i) w.Run(static_cast<unsigned char>('A' + i), 60000);
+         CostlyLiterals(w, 30000);
+       })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    String expected;
+    ASSERT_TRUE(Unpack(c.block.Text(), c.block.Length(), &expected));
+    String room;
+    ASSERT_GT(PlaceAtEnd(c.block, &room), c.block.Length());
+    EXPECT_EQ(UnpackInPlace(&room, c.block.Length()), InPlaceResult::kOvertaken);
+  }
+}
+
 TEST(UnpackInPlace, LeavesToUnpackWhatItMustCheckFirst) {
   const String sound = Pack("abcabcabc", 9);
   String damaged_magic = sound;
