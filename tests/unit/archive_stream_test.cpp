@@ -23,8 +23,12 @@
 namespace payload {
 namespace {
 
+using test_bytes::AppendPiece;
 using test_bytes::Bytes;
+using test_bytes::Describe;
+using test_bytes::Expected;
 using test_bytes::Noise;
+using test_bytes::StoredBlocks;
 
 using builder::ArchiveFile;
 using builder::ArchiveImage;
@@ -73,24 +77,7 @@ class MemoryBytes : public ExecutableBytes {
   std::vector<Read> reads;
 };
 
-bool AppendPiece(void* context, const char* piece, int length) {
-  static_cast<std::string*>(context)->append(piece, length);
-  return true;
-}
-
 bool StopAtFirstPiece(void*, const char*, int) { return false; }
-
-// What a record says, its contents taken through its delivery.
-std::string Describe(const FileRecord& r, const std::string& contents) {
-  char numbers[160];
-  std::snprintf(numbers, sizeof(numbers), "%u %u %08X %d-%d-%d %d:%d:%d pkg=%u size=%d", r.kind,
-                r.options, r.attributes, r.file_time.year, r.file_time.month, r.file_time.day,
-                r.file_time.hour, r.file_time.minute, r.file_time.second, r.package_option,
-                r.size);
-  return std::string(r.source_name.Text()) + "|" + numbers + "|" + contents + "|" +
-         r.kind_text.Text() + "|" + r.shortcut_icon.Text() + "|" + r.shortcut_arguments.Text() +
-         "|" + r.destination_override.Text() + "|" + r.shortcut_working_folder.Text();
-}
 
 std::string Delivered(const FileRecord& r) {
   std::string out;
@@ -157,27 +144,6 @@ ArchiveLayout Layout(bool packed) {
   return layout;
 }
 
-std::vector<std::string> Expected(const core::Vector<ArchiveFile>& files) {
-  std::vector<std::string> out;
-  for (int i = 0; i < files.Count(); ++i) {
-    const ArchiveFile& f = files[i];
-    FileRecord r;
-    r.source_name = f.source_name;
-    r.kind = f.kind;
-    r.options = f.options;
-    r.attributes = f.attributes;
-    r.size = f.contents.Length();
-    r.file_time = f.file_time;
-    r.kind_text = f.kind_text;
-    if (f.options & kRecordShortcutOptions) r.shortcut_icon = f.shortcut_icon;
-    r.shortcut_arguments = f.shortcut_arguments;
-    r.destination_override = f.destination_override;
-    r.shortcut_working_folder = f.shortcut_working_folder;
-    r.package_option = f.kind == kPackageKind ? f.package_option : 0;
-    out.push_back(Describe(r, std::string(f.contents.Text(), f.contents.Length())));
-  }
-  return out;
-}
 
 class ArchiveStreamTest : public ::testing::Test {
  protected:
@@ -330,18 +296,6 @@ const ArchiveImage& LzmaImage() {
     return builder::WriteArchive(LzmaFiles(), layout);
   }();
   return image;
-}
-
-// The stored blocks of an archive: where each starts (its head) and its stored length.
-std::vector<std::pair<int, int>> StoredBlocks(const core::String& archive) {
-  std::vector<std::pair<int, int>> blocks;
-  for (int p = 0; p < archive.Length();) {
-    int32_t length;
-    std::memcpy(&length, archive.Text() + p, 4);
-    blocks.emplace_back(p, length);
-    p += kBlockHeadSize + length;
-  }
-  return blocks;
 }
 
 Installer LzmaInstaller(const ArchiveImage& image, bool in_file) {

@@ -23,8 +23,13 @@
 namespace payload {
 namespace {
 
+using test_bytes::AppendPiece;
 using test_bytes::Bytes;
+using test_bytes::Describe;
+using test_bytes::Expected;
 using test_bytes::Noise;
+using test_bytes::Str;
+using test_bytes::StoredBlocks;
 
 using builder::ArchiveFile;
 using builder::ArchiveImage;
@@ -38,8 +43,6 @@ const char kDirectory[] = "D:\\Media";
 std::string VolumePath(int number) {
   return std::string(kDirectory) + "\\pack" + std::to_string(number) + ".ZOV";
 }
-
-std::string Str(const core::String& s) { return std::string(s.Text(), s.Length()); }
 
 // Records of every length modulo 4, two of them longer than a volume.
 core::Vector<ArchiveFile> Files() {
@@ -128,44 +131,6 @@ bool ScriptedAsk(const core::String& text, const core::String& caption) {
 
 void ConfirmNo() {}
 
-bool AppendPiece(void* context, const char* piece, int length) {
-  static_cast<std::string*>(context)->append(piece, length);
-  return true;
-}
-
-std::string Describe(const FileRecord& r, const std::string& contents) {
-  char numbers[160];
-  std::snprintf(numbers, sizeof(numbers), "%u %u %08X %d-%d-%d %d:%d:%d pkg=%u size=%d", r.kind,
-                r.options, r.attributes, r.file_time.year, r.file_time.month, r.file_time.day,
-                r.file_time.hour, r.file_time.minute, r.file_time.second, r.package_option,
-                r.size);
-  return std::string(r.source_name.Text()) + "|" + numbers + "|" + contents + "|" +
-         r.kind_text.Text() + "|" + r.shortcut_icon.Text() + "|" + r.shortcut_arguments.Text() +
-         "|" + r.destination_override.Text() + "|" + r.shortcut_working_folder.Text();
-}
-
-std::vector<std::string> Expected(const core::Vector<ArchiveFile>& files) {
-  std::vector<std::string> out;
-  for (int i = 0; i < files.Count(); ++i) {
-    const ArchiveFile& f = files[i];
-    FileRecord r;
-    r.source_name = f.source_name;
-    r.kind = f.kind;
-    r.options = f.options;
-    r.attributes = f.attributes;
-    r.size = f.contents.Length();
-    r.file_time = f.file_time;
-    r.kind_text = f.kind_text;
-    if (f.options & kRecordShortcutOptions) r.shortcut_icon = f.shortcut_icon;
-    r.shortcut_arguments = f.shortcut_arguments;
-    r.destination_override = f.destination_override;
-    r.shortcut_working_folder = f.shortcut_working_folder;
-    r.package_option = f.kind == kPackageKind ? f.package_option : 0;
-    out.push_back(Describe(r, Str(f.contents)));
-  }
-  return out;
-}
-
 // An installer whose archive starts in the executable (in its section or behind it in the file)
 // and continues in volumes.
 struct Installer {
@@ -233,13 +198,8 @@ std::vector<std::string> ReadAll(Installer* installer, bool streamed,
 
 // The stored blocks of an archive: their positions and lengths with their heads.
 std::vector<std::pair<int, int>> Blocks(const ArchiveImage& image) {
-  std::vector<std::pair<int, int>> blocks;
-  for (int p = 0; p < image.archive.Length();) {
-    int32_t length;
-    std::memcpy(&length, image.archive.Text() + p, 4);
-    blocks.emplace_back(p, kBlockHeadSize + length);
-    p += kBlockHeadSize + length;
-  }
+  std::vector<std::pair<int, int>> blocks = StoredBlocks(image.archive);
+  for (auto& block : blocks) block.second += kBlockHeadSize;
   return blocks;
 }
 
