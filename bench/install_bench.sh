@@ -31,13 +31,8 @@ here=$top/bench/install
 command -v makensis >/dev/null || { echo "install_bench: makensis is missing (bash scripts/bootstrap.sh)" >&2; exit 1; }
 
 echo "== building the engine ($win32_build) and the builder ($native_build)" >&2
-# A build folder that exists is only brought up to date, whatever preset made it.
-[ -f "$win32_build/CMakeCache.txt" ] || cmake --preset win32 -B "$win32_build" >/dev/null
-cmake --build "$win32_build" --target vantorell >/dev/null
-[ -f "$native_build/CMakeCache.txt" ] || cmake --preset native-release -B "$native_build" >/dev/null
-cmake --build "$native_build" --target vantorell-build >/dev/null
-engine=$top/$win32_build/src/vantorell.exe
-builder=$top/$native_build/src/builder/vantorell-build
+source "$top/bench/install/bench_common.sh"
+bench_build_tools
 
 # The file sets, made once (deterministic bytes; remade when the generator changes).
 stamp=$(sha1sum "$here/make_files.py" | cut -c1-12)
@@ -90,14 +85,7 @@ if [ -d /dev/shm ] && [ -w /dev/shm ]; then
   out_host=$(mktemp -d /dev/shm/vantorell-install-bench.XXXXXX)
 fi
 trap 'bash "$harness/wine-teardown" >/dev/null 2>&1; [ -n "$out_host" ] && rm -rf "$out_host"' EXIT
-bash "$harness/wine-setup" >/dev/null
-rm -rf "$VANTORELL_WINE_ROOT/unit"
-VANTORELL_PREFIX=bench bash "$harness/wine-run" cmd /c exit 0 >/dev/null 2>&1
-ROOT=$VANTORELL_WINE_ROOT source "$harness/wine-env"
-export WINEPREFIX=$VANTORELL_WINE_ROOT/prefixes/bench
-drive_c=$WINEPREFIX/drive_c
-wineserver -w  # the server of the prefix's first run ends; then one that stays
-wineserver -p
+bench_prefix
 mkdir -p "$drive_c/bench"
 if [ -n "$out_host" ]; then
   ln -sfn "$out_host" "$drive_c/bench/out"

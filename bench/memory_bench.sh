@@ -34,12 +34,8 @@ native_build=${BENCH_NATIVE:-build/native-release}
 work=$top/build/bench-memory
 peak=$top/bench/install/peak_rss.py
 command -v makensis >/dev/null || { echo "memory_bench: makensis is missing (bash scripts/bootstrap.sh)" >&2; exit 1; }
-[ -f "$win32_build/CMakeCache.txt" ] || cmake --preset win32 -B "$win32_build" >/dev/null
-cmake --build "$win32_build" --target vantorell >/dev/null
-[ -f "$native_build/CMakeCache.txt" ] || cmake --preset native-release -B "$native_build" >/dev/null
-cmake --build "$native_build" --target vantorell-build >/dev/null
-engine=$top/$win32_build/src/vantorell.exe
-builder=$top/$native_build/src/builder/vantorell-build
+source "$top/bench/install/bench_common.sh"
+bench_build_tools
 rm -rf "$work"
 mkdir -p "$work"
 export VANTORELL_WINE_ROOT=$work/wine
@@ -131,13 +127,7 @@ if [[ $parts == *" huge "* ]]; then
   rm -rf "${work:?}/fast" "${work:?}/huge"
   sets="$sets fast huge huge-volumes"
 fi
-bash "$harness/wine-setup" >/dev/null
-VANTORELL_PREFIX=bench bash "$harness/wine-run" cmd /c exit 0 >/dev/null 2>&1
-ROOT=$VANTORELL_WINE_ROOT source "$harness/wine-env"
-export WINEPREFIX=$VANTORELL_WINE_ROOT/prefixes/bench
-drive_c=$WINEPREFIX/drive_c
-wineserver -w
-wineserver -p
+bench_prefix
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Bench'
 for ((r = 1; r <= rounds; r++)); do
   for set in $sets; do

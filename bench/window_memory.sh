@@ -20,12 +20,8 @@ work=$top/build/bench-window-memory
 mkdir -p "$work"
 
 echo "== building the engine ($win32_build) and the builder ($native_build)" >&2
-[ -f "$win32_build/CMakeCache.txt" ] || cmake --preset win32 -B "$win32_build" >/dev/null
-cmake --build "$win32_build" --target vantorell >/dev/null
-[ -f "$native_build/CMakeCache.txt" ] || cmake --preset native-release -B "$native_build" >/dev/null
-cmake --build "$native_build" --target vantorell-build >/dev/null
-engine=$top/$win32_build/src/vantorell.exe
-builder=$top/$native_build/src/builder/vantorell-build
+source "$top/bench/install/bench_common.sh"
+bench_build_tools
 
 rm -rf "$work/data"
 python3 bench/install/make_files.py tiny "$work/data"
@@ -45,14 +41,7 @@ export VANTORELL_WINE_ROOT=$work/wine
 harness=$top/tests/harness
 # The prefix copy goes when the run ends (the pristine prefix stays for the next run).
 trap 'bash "$harness/wine-teardown" >/dev/null 2>&1; rm -rf "$VANTORELL_WINE_ROOT/prefixes"' EXIT
-bash "$harness/wine-setup" >/dev/null
-rm -rf "$VANTORELL_WINE_ROOT/unit"
-VANTORELL_PREFIX=bench bash "$harness/wine-run" cmd /c exit 0 >/dev/null 2>&1
-ROOT=$VANTORELL_WINE_ROOT source "$harness/wine-env"
-export WINEPREFIX=$VANTORELL_WINE_ROOT/prefixes/bench
-drive_c=$WINEPREFIX/drive_c
-wineserver -w
-wineserver -p </dev/null >/dev/null 2>&1
+bench_prefix
 mkdir -p "$drive_c/bench"
 cp "$work"/*.exe "$drive_c/bench/"
 
