@@ -147,6 +147,15 @@ maximum() { printf '%s\n' "$@" | sort -n | tail -1; }
 ms() { awk -v m="$1" 'BEGIN {printf "%.2f", m / 1000}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "-"}'; }
 
+# round_ratios SET A B: the peak of method A over method B's, round by round, as
+# "min X, median Y, max Z".
+round_ratios() {
+  # shellcheck disable=SC2086
+  paste -d' ' <(printf '%s\n' ${peaks[$1.$2]}) <(printf '%s\n' ${peaks[$1.$3]}) |
+    awk '{print $1 / $2}' | sort -n | awk '{v[NR] = $1} END {
+      printf "min %.2f, median %.2f, max %.2f", v[1], v[int((NR + 1) / 2)], v[NR]}'
+}
+
 methods=(ours ours-lzma ours-silent nsis-zlib nsis-shown nsis-lzma xcopy)
 declare -A label=([ours]="vantorell (ours)" [ours-lzma]="vantorell lzma" [ours-silent]="vantorell, no window"
   [nsis-zlib]="NSIS default (zlib)" [nsis-shown]="NSIS zlib, shown"
@@ -206,22 +215,12 @@ for set in $sets; do
       "$(ratio "$ours_time" "$t")" "$(awk -v k="$peak" 'BEGIN {printf "%.1f", k / 1024}')" \
       "$(ratio "$ours_peak" "$peak")"
   done
-  # The peak against NSIS's default round by round (the runs of a round are interleaved).
-  # shellcheck disable=SC2086
-  echo "  peak ratio against NSIS default (zlib), per round: $(paste -d' ' \
-    <(printf '%s\n' ${peaks[$set.ours]}) <(printf '%s\n' ${peaks[$set.nsis-zlib]}) |
-    awk '{print $1 / $2}' | sort -n | awk '{v[NR] = $1} END {
-      printf "min %.2f, median %.2f, max %.2f", v[1], v[int((NR + 1) / 2)], v[NR]}')"
-  # shellcheck disable=SC2086
+  # The peaks against NSIS's round by round (the runs of a round are interleaved).
+  echo "  peak ratio against NSIS default (zlib), per round: $(round_ratios "$set" ours nsis-zlib)"
   echo "  the same without the installer window and the progress page (as NSIS /S shows nothing):" \
-    "$(paste -d' ' <(printf '%s\n' ${peaks[$set.ours-silent]}) <(printf '%s\n' ${peaks[$set.nsis-zlib]}) |
-    awk '{print $1 / $2}' | sort -n | awk '{v[NR] = $1} END {
-      printf "min %.2f, median %.2f, max %.2f", v[1], v[int((NR + 1) / 2)], v[NR]}')"
-  # shellcheck disable=SC2086
+    "$(round_ratios "$set" ours-silent nsis-zlib)"
   echo "  ours (window and progress page) against NSIS zlib shown (gradient and progress page):" \
-    "$(paste -d' ' <(printf '%s\n' ${peaks[$set.ours]}) <(printf '%s\n' ${peaks[$set.nsis-shown]}) |
-    awk '{print $1 / $2}' | sort -n | awk '{v[NR] = $1} END {
-      printf "min %.2f, median %.2f, max %.2f", v[1], v[int((NR + 1) / 2)], v[NR]}')"
+    "$(round_ratios "$set" ours nsis-shown)"
   # The LZMA packing against its peer, NSIS's solid LZMA: the installers, and the installers
   # without their engines (what the packing itself decides).
   lzma_size=$(stat -c %s "$work/ours-lzma-$set.exe")
