@@ -101,6 +101,10 @@ bool StatusTurnHasCome(const ProgressPacing& pacing) {
   return !pacing.status_shown_once || pacing.clock() - pacing.status_shown >= kStatusIntervalMs;
 }
 
+bool ProgressTurnHasCome(const ProgressPacing& pacing) {
+  return pacing.posted_percent < 0 || pacing.clock() - pacing.progress_posted >= kStatusIntervalMs;
+}
+
 // Removes and dispatches every waiting message of the thread.
 bool DispatchMessages() {
   ProgressPacing& pacing = Pacing();
@@ -143,9 +147,7 @@ void SetProgressPaced(int percent) {
   ProgressPacing& pacing = Pacing();
   pacing.waiting_percent = ClampPercent(percent);
   pacing.progress_waiting = true;
-  if (pacing.posted_percent < 0 || pacing.clock() - pacing.progress_posted >= kStatusIntervalMs) {
-    PostWaitingProgress();
-  }
+  if (ProgressTurnHasCome(pacing)) PostWaitingProgress();
   PumpMessagesPaced();
 }
 
@@ -163,9 +165,7 @@ void SetStatusPaced(int n) { SetStatusTextPaced(payload::LanguageString(n)); }
 void PumpMessagesPaced() {
   const ProgressPacing& pacing = Pacing();
   if (pacing.status_waiting && StatusTurnHasCome(pacing)) ShowWaitingStatus();
-  if (pacing.progress_waiting && pacing.clock() - pacing.progress_posted >= kStatusIntervalMs) {
-    PostWaitingProgress();
-  }
+  if (pacing.progress_waiting && ProgressTurnHasCome(pacing)) PostWaitingProgress();
   if (pacing.pumped && pacing.clock() - pacing.last_pump < kPumpIntervalMs) return;
   DispatchMessages();
 }
