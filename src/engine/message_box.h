@@ -39,9 +39,13 @@ void ShowErrorFormat(const char* format, ...) CORE_PRINTF_FORMAT(1, 2);
 // draws its caption active. Wine activates a window in its thread even while another process
 // (a helper program of the installation, say) holds the foreground; the window is then drawn
 // inactive, and when the foreground comes back to it Wine leaves the caption as it was. Called
-// once the activation has settled (from a message posted on WM_ACTIVATE); nothing when the
-// window is no longer the thread's active window.
+// once the activation has settled (kSettleActivation, posted by PostSettleActivation on
+// WM_ACTIVATE); nothing when the window is no longer the thread's active window.
 void SettleActivation(HWND window);
+// The message a page's or box's procedure answers with SettleActivation.
+constexpr UINT kSettleActivation = WM_APP + 2;
+// For a page's or box's WM_ACTIVATE (its wparam): an activation posts kSettleActivation to it.
+void PostSettleActivation(HWND window, WPARAM activation);
 
 // Yes/No with the question icon; true on Yes.
 bool AskYesNo(const char* text, const char* caption);

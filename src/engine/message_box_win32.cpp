@@ -66,19 +66,14 @@ void DecorateBox(HWND box) {
 
 // The box's own window procedure while it is subclassed, as a property of the box.
 constexpr wchar_t kBoxProcedure[] = L"Vantorell Box Procedure";
-// Posted to the box when it has been activated: see SettleActivation.
-constexpr UINT kSettleBoxActivation = WM_APP + 3;
-
 // The box's procedure in front of its own: each activation of the box is settled.
 LRESULT CALLBACK BoxProc(HWND box, UINT message, WPARAM wparam, LPARAM lparam) {
   const WNDPROC own = reinterpret_cast<WNDPROC>(GetPropW(box, kBoxProcedure));
-  if (message == kSettleBoxActivation) {
+  if (message == kSettleActivation) {
     SettleActivation(box);
     return 0;
   }
-  if (message == WM_ACTIVATE && LOWORD(wparam) != WA_INACTIVE) {
-    PostMessageW(box, kSettleBoxActivation, 0, 0);
-  }
+  if (message == WM_ACTIVATE) PostSettleActivation(box, wparam);
   if (message == WM_NCDESTROY) {
     SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own));
     RemovePropW(box, kBoxProcedure);
@@ -111,6 +106,10 @@ HWND BoxOwner() {
 }
 
 void SetInstallerWindow(HWND window) { Process().installer_window = window; }
+
+void PostSettleActivation(HWND window, WPARAM activation) {
+  if (LOWORD(activation) != WA_INACTIVE) PostMessageW(window, kSettleActivation, 0, 0);
+}
 
 void SettleActivation(HWND window) {
   if (GetActiveWindow() != window) return;

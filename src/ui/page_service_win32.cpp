@@ -143,9 +143,6 @@ void PaintPicture(HDC dc, const RECT& target, int resource, const RECT& whole, c
   DeleteDC(memory);
 }
 
-// Posted to a page when it has been activated: see engine::SettleActivation.
-constexpr UINT kSettleActivation = WM_APP + 2;
-
 RECT RectIn(HWND dialog, HWND control) {
   RECT rect;
   GetWindowRect(control, &rect);
@@ -339,9 +336,9 @@ INT_PTR CALLBACK PageProcedure(HWND dialog, UINT message, WPARAM wparam, LPARAM 
       return handler->Command(dialog, id, code) ? TRUE : FALSE;
     }
     case WM_ACTIVATE:
-      if (LOWORD(wparam) != WA_INACTIVE) PostMessageW(dialog, kSettleActivation, 0, 0);
+      engine::PostSettleActivation(dialog, wparam);
       return FALSE;
-    case kSettleActivation:
+    case engine::kSettleActivation:
       engine::SettleActivation(dialog);
       return TRUE;
     case WM_DESTROY:
