@@ -20,6 +20,7 @@
 #include "payload/language.h"
 #include "payload/lzma_block.h"
 #include "payload/pack_writer.h"
+#include "unit/archive_test_bytes.h"
 #include "unit/fatal_line.h"
 
 namespace payload {
@@ -137,34 +138,12 @@ void OneLineHandler(const char* message) {
 
 constexpr int kSettingsBytes = 40;  // what lies in the section before the archive
 constexpr int kEngineBytes = 100;   // what lies in the file before the section
+// A record the reader gave, with its contents as they lie in memory.
 std::string Describe(const FileRecord& r) {
-  char numbers[200];
-  std::snprintf(numbers, sizeof(numbers), "%u %u %08X %d-%d-%d %d:%d:%d pkg=%u", r.kind, r.options,
-                r.attributes, r.file_time.year, r.file_time.month, r.file_time.day,
-                r.file_time.hour, r.file_time.minute, r.file_time.second, r.package_option);
-  return std::string(r.source_name.Text()) + "|" + numbers + "|" + std::string(r.contents, r.size) +
-         "|" + r.kind_text.Text() + "|" + r.shortcut_icon.Text() + "|" +
-         r.shortcut_arguments.Text() + "|" + r.destination_override.Text() + "|" +
-         r.shortcut_working_folder.Text();
+  return test_bytes::Describe(r, std::string(r.contents, r.size));
 }
 
-std::string Describe(const ArchiveFile& f) {
-  FileRecord r;
-  r.source_name = f.source_name;
-  r.kind = f.kind;
-  r.options = f.options;
-  r.attributes = f.attributes;
-  r.contents = f.contents.Text();
-  r.size = f.contents.Length();
-  r.file_time = f.file_time;
-  r.kind_text = f.kind_text;
-  if (f.options & kRecordShortcutOptions) r.shortcut_icon = f.shortcut_icon;
-  r.shortcut_arguments = f.shortcut_arguments;
-  r.destination_override = f.destination_override;
-  r.shortcut_working_folder = f.shortcut_working_folder;
-  r.package_option = f.kind == kPackageKind ? f.package_option : 0;
-  return Describe(r);
-}
+std::string Describe(const ArchiveFile& f) { return test_bytes::Expected(f); }
 
 // The executable's bytes served from memory, for an archive read in pieces.
 class FileBytes : public ExecutableBytes {

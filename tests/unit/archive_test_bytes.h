@@ -54,26 +54,27 @@ inline std::string Describe(const FileRecord& r, const std::string& contents) {
          "|" + r.destination_override.Text() + "|" + r.shortcut_working_folder.Text();
 }
 
-// What the reader must give for the files the builder wrote, as Describe says it.
+// What the reader must give for a file the builder wrote, as Describe says it.
+inline std::string Expected(const builder::ArchiveFile& f) {
+  FileRecord r;
+  r.source_name = f.source_name;
+  r.kind = f.kind;
+  r.options = f.options;
+  r.attributes = f.attributes;
+  r.size = f.contents.Length();
+  r.file_time = f.file_time;
+  r.kind_text = f.kind_text;
+  if (f.options & kRecordShortcutOptions) r.shortcut_icon = f.shortcut_icon;
+  r.shortcut_arguments = f.shortcut_arguments;
+  r.destination_override = f.destination_override;
+  r.shortcut_working_folder = f.shortcut_working_folder;
+  r.package_option = f.kind == kPackageKind ? f.package_option : 0;
+  return Describe(r, Str(f.contents));
+}
+
 inline std::vector<std::string> Expected(const core::Vector<builder::ArchiveFile>& files) {
   std::vector<std::string> out;
-  for (int i = 0; i < files.Count(); ++i) {
-    const builder::ArchiveFile& f = files[i];
-    FileRecord r;
-    r.source_name = f.source_name;
-    r.kind = f.kind;
-    r.options = f.options;
-    r.attributes = f.attributes;
-    r.size = f.contents.Length();
-    r.file_time = f.file_time;
-    r.kind_text = f.kind_text;
-    if (f.options & kRecordShortcutOptions) r.shortcut_icon = f.shortcut_icon;
-    r.shortcut_arguments = f.shortcut_arguments;
-    r.destination_override = f.destination_override;
-    r.shortcut_working_folder = f.shortcut_working_folder;
-    r.package_option = f.kind == kPackageKind ? f.package_option : 0;
-    out.push_back(Describe(r, Str(f.contents)));
-  }
+  for (int i = 0; i < files.Count(); ++i) out.push_back(Expected(files[i]));
   return out;
 }
 
